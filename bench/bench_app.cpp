@@ -2,10 +2,10 @@
 // from setting the calendar to another day until the list is filled and painted,
 // beside the same day query through a bare sqlite3 statement, and the time from
 // creating the main window until it is shown.
-#include "BenchData.h"
-#include "FMain.h"
-#include "UDataFolder.h"
-#include "UQtPlatform.h"
+#include "support/BenchData.h"
+#include "app/FMain.h"
+#include "app/UDataFolder.h"
+#include "platform/UQtPlatform.h"
 
 #include <QCalendarWidget>
 #include <QDir>

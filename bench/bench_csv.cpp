@@ -3,10 +3,10 @@
 //   inside quotes and Japanese text (bytes per second);
 //   the export of all 1,000,000 events (the search and the file) beside the sqlite3
 //   shell writing the same four columns of the same database to a CSV file.
-#include "BenchData.h"
-#include "MEvent.h"
-#include "UCsvExport.h"
-#include "UCsvImport.h"
+#include "support/BenchData.h"
+#include "storage/MEvent.h"
+#include "bulk/UCsvExport.h"
+#include "bulk/UCsvImport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

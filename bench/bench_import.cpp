@@ -6,12 +6,12 @@
 //   a file whose every row has a faulty date: opening it, and deleting one row of it
 //   (which checks every row again and rebuilds its 100,000 errors).
 // Peak memory is the process's largest resident size so far.
-#include "BenchData.h"
-#include "FCategory.h"
-#include "FImport.h"
-#include "FImportHelp.h"
-#include "MDataBaseCommon.h"
-#include "UCsvExport.h"
+#include "support/BenchData.h"
+#include "dialogs/FCategory.h"
+#include "bulk/FImport.h"
+#include "bulk/FImportHelp.h"
+#include "storage/MDataBaseCommon.h"
+#include "bulk/UCsvExport.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // criterion lists every event. Measured: from the click on the search button until
 // the dialog has been painted with the list, and the process's peak memory; beside
 // it the storage's search alone.
-#include "BenchData.h"
-#include "FCategory.h"
-#include "FEvent.h"
-#include "FSearch.h"
+#include "support/BenchData.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
+#include "bulk/FSearch.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -6,9 +6,9 @@
 // The two calls run in turns; the counters give the median wall-clock and CPU time
 // per call of each and their ratios. The 1,000,000-event database is made once in
 // the build folder and reused.
-#include "BenchData.h"
-#include "MEvent.h"
-#include "UCalendar.h"
+#include "support/BenchData.h"
+#include "storage/MEvent.h"
+#include "common/UCalendar.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

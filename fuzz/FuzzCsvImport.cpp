@@ -3,10 +3,10 @@
 // character-by-character reading of the same text, on a well-formed file that is
 // refused or a malformed one that is read, and on a date text judged differently
 // from its pieces.
-#include "UCalendar.h"
-#include "UCsvImport.h"
-#include "UDateText.h"
-#include "UWholeNumber.h"
+#include "common/UCalendar.h"
+#include "bulk/UCsvImport.h"
+#include "bulk/UDateText.h"
+#include "common/UWholeNumber.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "BenchData.h"
+#include "support/BenchData.h"
 
 #include <sys/resource.h>
 

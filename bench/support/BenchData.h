@@ -2,7 +2,7 @@
 // Benchmark data: a deterministic set of events spread evenly over all 366
 // month-days (29 February included), years 1900 to 2030, and a few categories.
 // Titles and details are Japanese, some with commas, double quotes and line breaks.
-#include "MDataBaseCommon.h"
+#include "storage/MDataBaseCommon.h"
 
 #include <QString>
 #include <memory>

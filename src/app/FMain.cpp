@@ -1,15 +1,15 @@
-#include "FMain.h"
+#include "app/FMain.h"
 
-#include "FCategory.h"
-#include "FEvent.h"
-#include "FImport.h"
-#include "FSearch.h"
-#include "MSettings.h"
-#include "UCalendar.h"
-#include "UDataFolder.h"
-#include "UDatePattern.h"
-#include "UEventListModel.h"
-#include "UMeasure.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
+#include "bulk/FImport.h"
+#include "bulk/FSearch.h"
+#include "storage/MSettings.h"
+#include "common/UCalendar.h"
+#include "app/UDataFolder.h"
+#include "common/UDatePattern.h"
+#include "views/UEventListModel.h"
+#include "common/UMeasure.h"
 
 #include <QAction>
 #include <QActionGroup>

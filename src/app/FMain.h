@@ -1,10 +1,10 @@
 #pragma once
 // The main window: the day view (calendar, date label, the day's events, the
 // selected event's detail) and the program's commands.
-#include "MDataBaseCommon.h"
-#include "MEvent.h"
-#include "UPlatform.h"
-#include "UTypes.h"
+#include "storage/MDataBaseCommon.h"
+#include "storage/MEvent.h"
+#include "platform/UPlatform.h"
+#include "storage/UTypes.h"
 
 #include <QDate>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
-#include "UApplicationWindows.h"
+#include "app/UApplicationWindows.h"
 
-#include "FCategory.h"
-#include "FEvent.h"
-#include "FImport.h"
-#include "FImportHelp.h"
-#include "FSearch.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
+#include "bulk/FImport.h"
+#include "bulk/FImportHelp.h"
+#include "bulk/FSearch.h"
 
 TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::make_unique<TfrmMain>(platform))
 {

@@ -3,7 +3,7 @@
 // (which opens the database), the category manager, the event editor, the import
 // dialog, the import help and the search dialog. The dialogs belong to the main
 // window and stay hidden until a command shows them.
-#include "FMain.h"
+#include "app/FMain.h"
 
 #include <memory>
 

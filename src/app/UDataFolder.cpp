@@ -1,4 +1,4 @@
-#include "UDataFolder.h"
+#include "app/UDataFolder.h"
 
 #include <QDir>
 #include <QFile>

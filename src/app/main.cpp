@@ -1,6 +1,6 @@
 // Marlune: a desktop book of dates that come back every year.
-#include "UApplicationWindows.h"
-#include "UQtPlatform.h"
+#include "app/UApplicationWindows.h"
+#include "platform/UQtPlatform.h"
 
 #include <QIcon>
 #include <QDialog>

@@ -1,15 +1,15 @@
-#include "FImport.h"
+#include "bulk/FImport.h"
 
-#include "FCategory.h"
-#include "FImportHelp.h"
-#include "MEvent.h"
-#include "UCsvImport.h"
-#include "UDateText.h"
-#include "UDialogControls.h"
-#include "UImportErrors.h"
-#include "UImportPaint.h"
-#include "UImportTable.h"
-#include "UWholeNumber.h"
+#include "dialogs/FCategory.h"
+#include "bulk/FImportHelp.h"
+#include "storage/MEvent.h"
+#include "bulk/UCsvImport.h"
+#include "bulk/UDateText.h"
+#include "dialogs/UDialogControls.h"
+#include "bulk/UImportErrors.h"
+#include "bulk/UImportPaint.h"
+#include "bulk/UImportTable.h"
+#include "common/UWholeNumber.h"
 
 #include <QComboBox>
 #include <QEvent>

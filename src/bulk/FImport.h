@@ -3,8 +3,8 @@
 // title of every row, lists and paints every problem, lets the user correct cells
 // or delete rows, and stores all rows as new events of one category in one
 // transaction.
-#include "MCategory.h"
-#include "UForm.h"
+#include "storage/MCategory.h"
+#include "platform/UForm.h"
 
 #include <QString>
 

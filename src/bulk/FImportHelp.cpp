@@ -1,4 +1,4 @@
-#include "FImportHelp.h"
+#include "bulk/FImportHelp.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // The import help window: explains, in Japanese, how an import works and the form
 // of the CSV file. Shown without waiting, beside the import dialog.
-#include "UForm.h"
+#include "platform/UForm.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -1,12 +1,12 @@
-#include "FSearch.h"
+#include "bulk/FSearch.h"
 
-#include "FEvent.h"
-#include "MSettings.h"
-#include "UCalendar.h"
-#include "UCsvExport.h"
-#include "UDialogControls.h"
-#include "UEventListModel.h"
-#include "UWholeNumber.h"
+#include "dialogs/FEvent.h"
+#include "storage/MSettings.h"
+#include "common/UCalendar.h"
+#include "bulk/UCsvExport.h"
+#include "dialogs/UDialogControls.h"
+#include "views/UEventListModel.h"
+#include "common/UWholeNumber.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // The search dialog: finds events across all days by a date range, a part of the
 // title, a category and a part of the detail text; edits (through the event editor)
 // or deletes a listed event; writes the result to a CSV file.
-#include "MCategory.h"
-#include "MEvent.h"
-#include "UForm.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
+#include "platform/UForm.h"
 
 class QComboBox;
 class QLineEdit;

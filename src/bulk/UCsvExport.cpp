@@ -1,4 +1,4 @@
-#include "UCsvExport.h"
+#include "bulk/UCsvExport.h"
 
 #include <QSaveFile>
 #include <QStringEncoder>

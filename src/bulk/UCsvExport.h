@@ -2,7 +2,7 @@
 // Writing an export file: a UTF-8 byte-order mark, the header line 日付,タイトル,詳細,カテゴリー,
 // then one line per event (date as yyyy-mm-dd, title, detail text, category name);
 // every line ends with CR LF.
-#include "MEvent.h"
+#include "storage/MEvent.h"
 
 #include <QByteArray>
 #include <QString>

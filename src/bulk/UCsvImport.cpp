@@ -1,4 +1,4 @@
-#include "UCsvImport.h"
+#include "bulk/UCsvImport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "UDateText.h"
+#include "bulk/UDateText.h"
 
-#include "UCalendar.h"
-#include "UWholeNumber.h"
+#include "common/UCalendar.h"
+#include "common/UWholeNumber.h"
 
 QStringList SplitDate(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "UImportErrors.h"
+#include "bulk/UImportErrors.h"
 
 #include <algorithm>
 

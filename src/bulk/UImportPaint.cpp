@@ -1,7 +1,7 @@
-#include "UImportPaint.h"
+#include "bulk/UImportPaint.h"
 
-#include "UDateText.h"
-#include "UImportTable.h"
+#include "bulk/UDateText.h"
+#include "bulk/UImportTable.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "UImportTable.h"
+#include "bulk/UImportTable.h"
 
 TImportTable::TImportTable(QObject* parent) : QAbstractTableModel(parent) {}
 

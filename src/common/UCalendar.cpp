@@ -1,4 +1,4 @@
-#include "UCalendar.h"
+#include "common/UCalendar.h"
 
 bool IsLeapYear(int year)
 {

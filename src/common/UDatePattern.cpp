@@ -1,4 +1,4 @@
-#include "UDatePattern.h"
+#include "common/UDatePattern.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UMeasure.h"
+#include "common/UMeasure.h"
 
 #include <cmath>
 

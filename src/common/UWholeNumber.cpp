@@ -1,4 +1,4 @@
-#include "UWholeNumber.h"
+#include "common/UWholeNumber.h"
 
 #include <cstdint>
 

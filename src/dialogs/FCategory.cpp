@@ -1,9 +1,9 @@
-#include "FCategory.h"
+#include "dialogs/FCategory.h"
 
-#include "FCategoryItems.h"
-#include "MCategory.h"
-#include "MEvent.h"
-#include "UDialogControls.h"
+#include "dialogs/FCategoryItems.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
+#include "dialogs/UDialogControls.h"
 
 #include <QAction>
 #include <QBoxLayout>

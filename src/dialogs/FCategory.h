@@ -1,7 +1,7 @@
 #pragma once
 // The category manager: lists the categories in their order and adds, renames,
 // deletes (with their events) and moves them. Every command writes at once.
-#include "UForm.h"
+#include "platform/UForm.h"
 
 #include <QPoint>
 

@@ -1,4 +1,4 @@
-#include "FCategoryItems.h"
+#include "dialogs/FCategoryItems.h"
 
 #include <QApplication>
 #include <QPainter>

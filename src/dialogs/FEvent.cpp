@@ -1,10 +1,10 @@
-#include "FEvent.h"
+#include "dialogs/FEvent.h"
 
-#include "FCategory.h"
-#include "MEvent.h"
-#include "UCalendar.h"
-#include "UDialogControls.h"
-#include "UWholeNumber.h"
+#include "dialogs/FCategory.h"
+#include "storage/MEvent.h"
+#include "common/UCalendar.h"
+#include "dialogs/UDialogControls.h"
+#include "common/UWholeNumber.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #pragma once
 // The event editor: enters a new event (Add mode) or changes a stored one (Edit
 // mode), checks the input and stores it. Closes with 1 after storing, else 2.
-#include "MCategory.h"
-#include "UForm.h"
-#include "UTypes.h"
+#include "storage/MCategory.h"
+#include "platform/UForm.h"
+#include "storage/UTypes.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "UDialogControls.h"
+#include "dialogs/UDialogControls.h"
 
 #include <QAction>
 #include <QLabel>

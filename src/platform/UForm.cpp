@@ -1,4 +1,4 @@
-#include "UForm.h"
+#include "platform/UForm.h"
 
 #include <QShowEvent>
 

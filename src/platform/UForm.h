@@ -1,7 +1,7 @@
 #pragma once
 // Base of the program's dialogs: a modal result of 1 (OK) or 2 (Cancel), the
 // showing and closing hooks, and handlers that run inside the command guard.
-#include "UPlatform.h"
+#include "platform/UPlatform.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "UQtPlatform.h"
+#include "platform/UQtPlatform.h"
 
-#include "UForm.h"
+#include "platform/UForm.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

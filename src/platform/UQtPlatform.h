@@ -1,6 +1,6 @@
 #pragma once
 // The platform services as the Qt dialogs provide them.
-#include "UPlatform.h"
+#include "platform/UPlatform.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "MCategory.h"
+#include "storage/MCategory.h"
 
 namespace {
 

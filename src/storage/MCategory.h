@@ -1,6 +1,6 @@
 #pragma once
 // One category and every statement run on the table categories.
-#include "MDataBaseCommon.h"
+#include "storage/MDataBaseCommon.h"
 
 #include <QString>
 #include <memory>

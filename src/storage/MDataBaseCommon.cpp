@@ -1,4 +1,4 @@
-#include "MDataBaseCommon.h"
+#include "storage/MDataBaseCommon.h"
 
 #include <QFile>
 #include <QFileInfo>

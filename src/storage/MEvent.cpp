@@ -1,8 +1,8 @@
-#include "MEvent.h"
+#include "storage/MEvent.h"
 
-#include "MCategory.h"
-#include "UCalendar.h"
-#include "UWholeNumber.h"
+#include "storage/MCategory.h"
+#include "common/UCalendar.h"
+#include "common/UWholeNumber.h"
 
 #include <QHash>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // One event, its two date encodings, the 29 February rule, and every statement run
 // on the table events.
-#include "MDataBaseCommon.h"
-#include "UTypes.h"
+#include "storage/MDataBaseCommon.h"
+#include "storage/UTypes.h"
 
 #include <QDate>
 #include <QString>

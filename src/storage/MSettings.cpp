@@ -1,6 +1,6 @@
-#include "MSettings.h"
+#include "storage/MSettings.h"
 
-#include "UWholeNumber.h"
+#include "common/UWholeNumber.h"
 
 namespace {
 

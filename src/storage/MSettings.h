@@ -1,8 +1,8 @@
 #pragma once
 // The user's settings in the key/value table settings. Nothing is cached: every
 // read asks the table, every write first reads and stores only a changed value.
-#include "MDataBaseCommon.h"
-#include "UTypes.h"
+#include "storage/MDataBaseCommon.h"
+#include "storage/UTypes.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "UEventListModel.h"
+#include "views/UEventListModel.h"
 
-#include "UCalendar.h"
-#include "UDatePattern.h"
+#include "common/UCalendar.h"
+#include "common/UDatePattern.h"
 
 TEventListModel::TEventListModel(QObject* parent) : QAbstractTableModel(parent) {}
 

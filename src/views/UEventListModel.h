@@ -2,7 +2,7 @@
 // A list of events shown as three read-only columns: the event's own date in a date
 // pattern, its category's name and its title. The model reads the window's owned
 // list and builds nothing per cell, so a list of a million events shows at once.
-#include "MEvent.h"
+#include "storage/MEvent.h"
 
 #include <QAbstractTableModel>
 

@@ -2,10 +2,10 @@
 // measures stored at close.
 #include "MainWindowFixture.h"
 
-#include "MCategory.h"
-#include "MEvent.h"
-#include "MSettings.h"
-#include "TestDatabase.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
+#include "storage/MSettings.h"
+#include "support/TestDatabase.h"
 
 #include <QAction>
 #include <QCalendarWidget>

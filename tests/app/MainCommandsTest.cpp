@@ -2,9 +2,9 @@
 // the order, deleting an event, and the menu and toolbar that carry them.
 #include "MainWindowFixture.h"
 
-#include "MCategory.h"
-#include "MEvent.h"
-#include "TestDatabase.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
+#include "support/TestDatabase.h"
 
 #include <QAction>
 #include <QCalendarWidget>

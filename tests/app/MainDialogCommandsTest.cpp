@@ -2,12 +2,12 @@
 // click) and the category manager, each followed by the list's refresh, and the
 // road of one event from its category to its deletion.
 #include "MainWindowFixture.h"
-#include "TestDatabase.h"
-#include "UserInput.h"
-#include "UApplicationWindows.h"
+#include "support/TestDatabase.h"
+#include "support/UserInput.h"
+#include "app/UApplicationWindows.h"
 
-#include "MCategory.h"
-#include "MEvent.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "UDataFolder.h"
+#include "app/UDataFolder.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -2,8 +2,8 @@
 // A main window on a database of its own: each test gets a fresh data home, may
 // fill the database before the window opens, and drives the window through the
 // scripted platform with a fixed today.
-#include "FMain.h"
-#include "ScriptedPlatform.h"
+#include "app/FMain.h"
+#include "support/ScriptedPlatform.h"
 
 #include <QTemporaryDir>
 #include <functional>

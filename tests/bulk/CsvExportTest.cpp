@@ -1,7 +1,7 @@
-#include "MCategory.h"
-#include "TestDatabase.h"
-#include "UCsvExport.h"
-#include "UCsvImport.h"
+#include "storage/MCategory.h"
+#include "support/TestDatabase.h"
+#include "bulk/UCsvExport.h"
+#include "bulk/UCsvImport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "UDateText.h"
+#include "bulk/UDateText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 // The import dialog with a test database, the scripted platform and the real
 // category manager and help window; helpers that drive it through its controls.
-#include "FCategory.h"
-#include "FImport.h"
-#include "FImportHelp.h"
-#include "ScriptedPlatform.h"
-#include "TestDatabase.h"
+#include "dialogs/FCategory.h"
+#include "bulk/FImport.h"
+#include "bulk/FImportHelp.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestDatabase.h"
 
 #include <QByteArray>
 #include <QComboBox>

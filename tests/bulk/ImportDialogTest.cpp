@@ -2,9 +2,9 @@
 // the painted cells, corrections and deletions, the category choice, and storing.
 #include "ImportDialogFixture.h"
 
-#include "MEvent.h"
-#include "UCsvExport.h"
-#include "UImportPaint.h"
+#include "storage/MEvent.h"
+#include "bulk/UCsvExport.h"
+#include "bulk/UImportPaint.h"
 
 #include <QLineEdit>
 #include <QTest>

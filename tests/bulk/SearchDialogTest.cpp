@@ -1,12 +1,12 @@
 // The search dialog driven through its controls: the criteria and their checks, the
 // selection, editing and deleting a listed event, and the export to a real file.
-#include "FCategory.h"
-#include "FEvent.h"
-#include "FSearch.h"
-#include "MSettings.h"
-#include "ScriptedPlatform.h"
-#include "TestDatabase.h"
-#include "UserInput.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
+#include "bulk/FSearch.h"
+#include "storage/MSettings.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestDatabase.h"
+#include "support/UserInput.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "UCalendar.h"
-#include "UDatePattern.h"
+#include "common/UCalendar.h"
+#include "common/UDatePattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UWholeNumber.h"
+#include "common/UWholeNumber.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -2,8 +2,8 @@
 // questions and messages, the buttons' states, the selection, and rollback on
 // failure.
 #include "DialogDriver.h"
-#include "FCategoryItems.h"
-#include "MCategory.h"
+#include "dialogs/FCategoryItems.h"
+#include "storage/MCategory.h"
 
 #include <QAction>
 #include <QListView>

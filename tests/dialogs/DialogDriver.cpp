@@ -1,6 +1,6 @@
 #include "DialogDriver.h"
 
-#include "FCategoryItems.h"
+#include "dialogs/FCategoryItems.h"
 
 #include <QListView>
 #include <QPlainTextEdit>

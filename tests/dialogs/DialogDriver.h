@@ -1,12 +1,12 @@
 #pragma once
 // Driving the editing dialogs: the category list and its pictures, and one
 // instance of each dialog on a test database.
-#include "FCategory.h"
-#include "FCategoryItems.h"
-#include "FEvent.h"
-#include "ScriptedPlatform.h"
-#include "TestDatabase.h"
-#include "UserInput.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FCategoryItems.h"
+#include "dialogs/FEvent.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestDatabase.h"
+#include "support/UserInput.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // enabling, the input checks in their order, storing, and the way to the
 // category manager.
 #include "DialogDriver.h"
-#include "MEvent.h"
+#include "storage/MEvent.h"
 
 #include <QComboBox>
 #include <QLineEdit>

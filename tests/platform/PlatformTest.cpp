@@ -1,9 +1,9 @@
 // The platform layer: the command guard, the dialogs' modal results, and Qt's form
 // of the file filters.
-#include "ScriptedPlatform.h"
-#include "UForm.h"
-#include "UMeasure.h"
-#include "UWholeNumber.h"
+#include "support/ScriptedPlatform.h"
+#include "platform/UForm.h"
+#include "common/UMeasure.h"
+#include "common/UWholeNumber.h"
 
 #include <QCloseEvent>
 #include <QTest>

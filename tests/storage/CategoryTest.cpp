@@ -1,6 +1,6 @@
 // Category records: their positions, the read-back after an insert, and writes
 // that happen only when something changed.
-#include "MCategory.h"
+#include "storage/MCategory.h"
 #include "StorageCheck.h"
 
 #include <gmock/gmock.h>

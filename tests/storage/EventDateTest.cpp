@@ -1,6 +1,6 @@
 // The two date encodings of an event and the 29 February rule's conversion.
-#include "MEvent.h"
-#include "UWholeNumber.h"
+#include "storage/MEvent.h"
+#include "common/UWholeNumber.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

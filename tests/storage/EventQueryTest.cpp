@@ -1,8 +1,8 @@
 // The two list queries: the events of one day with the 29 February rule, and the
 // search by criteria; both ordered by date, then by the category's position.
-#include "MCategory.h"
+#include "storage/MCategory.h"
 #include "StorageCheck.h"
-#include "UCalendar.h"
+#include "common/UCalendar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Event records: the new event, the insert with its read-back, writes only on a
 // change, the held category name, and the statements on a category's events.
-#include "MCategory.h"
+#include "storage/MCategory.h"
 #include "StorageCheck.h"
-#include "UWholeNumber.h"
+#include "common/UWholeNumber.h"
 
 #include <functional>
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
-#include "MCategory.h"
-#include "MDataBaseCommon.h"
-#include "MEvent.h"
-#include "TestDatabase.h"
+#include "storage/MCategory.h"
+#include "storage/MDataBaseCommon.h"
+#include "storage/MEvent.h"
+#include "support/TestDatabase.h"
 
 #include <sqlite3.h>
 

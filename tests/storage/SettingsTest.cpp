@@ -1,6 +1,6 @@
 // The settings store: defaults, stored texts that do not read as their kind, and
 // writes that happen only when the value changes.
-#include "MSettings.h"
+#include "storage/MSettings.h"
 #include "StorageCheck.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers for the storage tests: readable failure output for Qt texts,
 // titles of a result list, and timestamps set back so that a write shows.
-#include "MEvent.h"
-#include "TestDatabase.h"
+#include "storage/MEvent.h"
+#include "support/TestDatabase.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,8 +4,8 @@
 // expectation was queued for, or of another kind, fails the test. A modal dialog is
 // shown for real (on the offscreen platform) and driven by the expectation's script,
 // which must close it; scripts may in turn drive nested modal dialogs.
-#include "UForm.h"
-#include "UPlatform.h"
+#include "platform/UForm.h"
+#include "platform/UPlatform.h"
 
 #include <QDate>
 #include <QString>

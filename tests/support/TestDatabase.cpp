@@ -1,7 +1,7 @@
-#include "TestDatabase.h"
+#include "support/TestDatabase.h"
 
-#include "MCategory.h"
-#include "MEvent.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
 
 TTestDatabase::TTestDatabase() : FPath(FDir.filePath(QStringLiteral("Marlune.db")))
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A real database file in a temp folder, with the program's schema, published as
 // DbConnection for the length of one test.
-#include "MDataBaseCommon.h"
+#include "storage/MDataBaseCommon.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "UserInput.h"
+#include "support/UserInput.h"
 
 #include <QApplication>
 #include <QComboBox>
