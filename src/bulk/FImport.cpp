@@ -1,15 +1,17 @@
 #include "bulk/FImport.h"
 
-#include "dialogs/FCategory.h"
 #include "bulk/FImportHelp.h"
-#include "storage/MEvent.h"
 #include "bulk/UCsvImport.h"
+#include "bulk/UCurrentRow.h"
 #include "bulk/UDateText.h"
-#include "dialogs/UDialogControls.h"
 #include "bulk/UImportErrors.h"
 #include "bulk/UImportPaint.h"
 #include "bulk/UImportTable.h"
 #include "common/UWholeNumber.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/UDialogControls.h"
+#include "platform/UBusyCursor.h"
+#include "storage/MEvent.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -27,6 +29,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -52,20 +55,9 @@ QTableView* NewGrid(QWidget* parent, const QString& name)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setShowGrid(true);
     grid->setWordWrap(false);
+    // Tab leaves the list for the next control; the arrows move between cells.
+    grid->setTabKeyNavigation(false);
     return grid;
-}
-
-QString DateFault(const QString& text)
-{
-    if (text.isEmpty()) return QStringLiteral("日付を入力してください。");
-    if (!IsValidDateText(text)) return QStringLiteral("正しい日付を入力してください。[%1]").arg(text);
-    return {};
-}
-
-QString TitleFault(const QString& text)
-{
-    if (text.isEmpty()) return QStringLiteral("タイトルを入力してください。");
-    return {};
 }
 
 } // namespace
@@ -89,6 +81,9 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     Label3 = new QLabel(
         QStringLiteral("複数行の詳細を修正する場合は、一覧ではなく中央の編集欄で修正してください。"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
+    // The hints wrap rather than widen the dialog beyond 640.
+    Label2->setWordWrap(true);
+    Label3->setWordWrap(true);
     btnDeleteRow = NewButton(this, QStringLiteral("btnDeleteRow"), {80, 32}, QStringLiteral("行削除(&D)"),
                              ImportPicture(QStringLiteral("DeleteRow")), QString());
 
@@ -98,7 +93,6 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     grdEvents->setItemDelegate(new TImportCellDelegate(grdEvents));
     grdEvents->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
-    grdEvents->setTabKeyNavigation(true);
     const int digit = grdEvents->fontMetrics().horizontalAdvance(u'0');
     for (int column = 0; column < TImportTable::ColumnCount; ++column)
         grdEvents->setColumnWidth(column, TImportTable::DisplayWidth(column) * digit + 12);
@@ -151,12 +145,14 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
                           QStringLiteral("インポート(取り込み)を開始します"));
     btnClose = NewButton(this, QStringLiteral("btnClose"), {80, 32}, QStringLiteral("閉じる(&C)"),
                          ImportPicture(QStringLiteral("Close")), QStringLiteral("ダイアログを閉じます"));
+    // Enter runs the import, unless a cell editor takes it.
+    btnImport->setDefault(true);
 
 
     // Layout, from top to bottom.
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel"));
-    panel->setFixedHeight(65);
+    panel->setMinimumHeight(65);
     auto* panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(16, 16, 16, 0);
     panelLayout->setSpacing(8);
@@ -213,6 +209,9 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     setTabOrder(grdError, cmbCategory);
     setTabOrder(cmbCategory, btnImport);
     setTabOrder(btnImport, btnClose);
+
+    TieCurrentRowToSelection(*grdEvents);
+    TieCurrentRowToSelection(*grdError);
 
     // Handlers.
     auto guarded = [this](void (TfrmImport::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
@@ -282,6 +281,7 @@ void TfrmImport::btnOpenFileClick()
     options.FileMustExist = true;
     const auto fileName = Platform().OpenFileName(options);
     if (!fileName) return;
+    const TBusyCursor busy;
 
     // All or nothing: the whole file is read and decoded before the table changes.
     std::vector<TImportRecord> rows = ReadImportFile(*fileName);
@@ -309,12 +309,11 @@ void TfrmImport::ValidateAll()
 void TfrmImport::ValidateCell(int row, int column, const QString& text)
 {
     const int rowNumber = row + 1;
-    QString fault;
-    if (column == TImportTable::colDate) fault = DateFault(text);
-    else if (column == TImportTable::colTitle) fault = TitleFault(text);
+    const TImportTable::TFault fault = TImportTable::CellFault(column, text);
     {
         const QScopedValueRollback quiet(FChangingErrors, true);
-        if (!fault.isEmpty()) FErrors->AddError(rowNumber, column, fault);
+        if (fault != TImportTable::TFault::None)
+            FErrors->AddError(rowNumber, column, TImportTable::FaultMessage(fault, text));
         else FErrors->RemoveError(rowNumber, column);
     }
     UpdateButtons();
@@ -336,7 +335,8 @@ void TfrmImport::cmbCategoryChange()
 void TfrmImport::UpdateButtons()
 {
     const bool hasRows = FTable->Count() > 0;
-    btnDeleteRow->setEnabled(hasRows);
+    // Delete acts on the current row: without one there is nothing to delete.
+    btnDeleteRow->setEnabled(hasRows && CurrentRow() >= 0);
     btnImport->setEnabled(hasRows && FErrors->IsEmpty() && cmbCategory->currentIndex() >= 0);
 }
 
@@ -372,6 +372,7 @@ void TfrmImport::grdEventsCurrentRowChange(int row)
 {
     WriteContent();
     ShowContent(row);
+    UpdateButtons();
 }
 
 void TfrmImport::btnCategoryClick()
@@ -398,12 +399,16 @@ void TfrmImport::btnImportClick()
     if (FTable->Count() == 0 || !FErrors->IsEmpty() || selected < 0 || selected >= int(FCategories.size())) return;
     const int categoryId = FCategories[std::size_t(selected)]->Id();
 
+    std::optional<TBusyCursor> busy(std::in_place);
     // The events are built from the cells as shown, after the user's corrections.
     TEventList events;
     events.reserve(std::size_t(FTable->Count()));
     for (const TImportRecord& record : FTable->Rows()) {
         const QStringList pieces = SplitDate(record.Date);
-        if (pieces.size() != 3) throw std::runtime_error(DateFault(record.Date).toStdString());
+        if (pieces.size() != 3)
+            throw std::runtime_error(
+                TImportTable::FaultMessage(TImportTable::CellFault(TImportTable::colDate, record.Date), record.Date)
+                    .toStdString());
         auto event = std::make_unique<TEvent>();
         event->SetCategoryId(categoryId);
         event->SetYmd(StrToInt(pieces[0]), StrToInt(pieces[1]), StrToInt(pieces[2]));
@@ -417,6 +422,7 @@ void TfrmImport::btnImportClick()
     TEvent::InsertAll(events);
     tx.commit();
 
+    busy.reset();
     Platform().ShowMessage(QString::number(events.size()) + QStringLiteral("件のデータをインポートしました。"));
     InitControls();
 }

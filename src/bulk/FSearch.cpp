@@ -1,15 +1,18 @@
 #include "bulk/FSearch.h"
 
-#include "dialogs/FEvent.h"
-#include "storage/MSettings.h"
-#include "common/UCalendar.h"
 #include "bulk/UCsvExport.h"
-#include "dialogs/UDialogControls.h"
-#include "views/UEventListModel.h"
+#include "bulk/UCurrentRow.h"
+#include "common/UCalendar.h"
 #include "common/UWholeNumber.h"
+#include "dialogs/FEvent.h"
+#include "dialogs/UDialogControls.h"
+#include "platform/UBusyCursor.h"
+#include "storage/MSettings.h"
+#include "views/UEventListModel.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +21,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -39,6 +45,12 @@ QHBoxLayout* NewBand(QWidget* parent, QBoxLayout* form, const QString& name, int
     return row;
 }
 
+// The message of an export file that could not be written: its name and the reason.
+QString FileWriteErrorMessage(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("ファイル %1 に書き込めません。\n%2").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
 } // namespace
 
 TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent)
@@ -58,12 +70,16 @@ TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent
     cmbCategory = new QComboBox(this);
     cmbCategory->setObjectName(QStringLiteral("cmbCategory"));
     edtContent = NewEdit(this, QStringLiteral("edtContent"));
+    // The text criteria are kept whole, however long the pasted text.
+    for (QLineEdit* edit : {edtTitle, edtContent}) edit->setMaxLength(std::numeric_limits<int>::max());
 
     const QSize buttonSize(80, 32);
     btnSearch = NewButton(this, QStringLiteral("btnSearch"), buttonSize, QStringLiteral("検索(&S)"),
                           SearchPicture(QStringLiteral("Search")), QStringLiteral("検索します"));
     btnClear = NewButton(this, QStringLiteral("btnClear"), buttonSize, QStringLiteral("クリア(&E)"),
                          SearchPicture(QStringLiteral("Clear")), QStringLiteral("検索条件と検索結果をクリアします"));
+    // Enter in the criteria runs the search.
+    btnSearch->setDefault(true);
     btnExport = NewButton(this, QStringLiteral("btnExport"), buttonSize, QStringLiteral("エクスポート"),
                           SearchPicture(QStringLiteral("Export")), QStringLiteral("エクスポート(書き出し)を開始します"));
     btnEdit = NewButton(this, QStringLiteral("btnEdit"), buttonSize, QStringLiteral("編集(&E)"),
@@ -91,6 +107,9 @@ TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent
     grdEvent->setColumnWidth(TEventListModel::colCategory, 100);
     grdEvent->setColumnWidth(TEventListModel::colTitle, 300);
     grdEvent->setMinimumHeight(20);
+    // Tab leaves the list for the next control; the arrows move between cells.
+    grdEvent->setTabKeyNavigation(false);
+    TieCurrentRowToSelection(*grdEvent);
     memContent = new QPlainTextEdit(this);
     memContent->setObjectName(QStringLiteral("memContent"));
     memContent->setReadOnly(true);
@@ -227,6 +246,7 @@ void TfrmSearch::btnSearchClick()
     if (cmbCategory->currentIndex() > 0)
         condition.CategoryId = FCategories.at(size_t(cmbCategory->currentIndex() - 1))->Id();
     if (!edtContent->text().isEmpty()) condition.Content = edtContent->text();
+    const TBusyCursor busy;
     LoadEvents(condition);
     FCondition = condition;
     UpdateButtons(-1);
@@ -275,6 +295,8 @@ void TfrmSearch::LoadEvents(const TEventCondition& condition)
     FEvents = TEvent::Select(condition);
     FEventModel->SetEvents(&FEvents, FEventDateFormat);
     SelectRow(-1);
+    // The list has no current event now, so the pane shows none.
+    ShowEventContent(-1);
 }
 
 void TfrmSearch::grdEventSelectCell(int row)
@@ -291,6 +313,7 @@ void TfrmSearch::grdEventCellDblClick()
 void TfrmSearch::ShowEventContent(int row)
 {
     if (row >= 0) memContent->setPlainText(FEvents.at(size_t(row))->Content());
+    else memContent->clear();
 }
 
 void TfrmSearch::UpdateButtons(int row)
@@ -344,11 +367,14 @@ void TfrmSearch::btnDeleteClick()
     const TEvent& event = *FEvents.at(size_t(row));
     if (!Platform().Confirm(QStringLiteral("%1 を削除しますか？").arg(event.Title()))) return;
     const int column = std::max(grdEvent->currentIndex().column(), 0);
-    TEvent::DeleteById(event.Id());
-    // Re-read with the last search's criteria, so that other changes show too.
-    LoadEvents(FCondition);
-    SelectRow(std::min(row, int(FEvents.size()) - 1), column);
-    UpdateButtons(-1);
+    {
+        const TBusyCursor busy;
+        TEvent::DeleteById(event.Id());
+        // Re-read with the last search's criteria, so that other changes show too.
+        LoadEvents(FCondition);
+        SelectRow(std::min(row, int(FEvents.size()) - 1), column);
+        UpdateButtons(-1);
+    }
     Platform().ShowMessage(QStringLiteral("削除しました。"));
 }
 
@@ -366,7 +392,12 @@ void TfrmSearch::btnExportClick()
 
 void TfrmSearch::ExportCsv(const QString& fileName)
 {
-    ExportCsvFile(fileName, FEvents);
+    const TBusyCursor busy;
+    try {
+        ExportCsvFile(fileName, FEvents);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(FileWriteErrorMessage(fileName, QString::fromUtf8(failure.what())).toStdString());
+    }
 }
 
 void TfrmSearch::btnCloseClick()
