@@ -308,27 +308,6 @@ void BM_OpenFile(benchmark::State& state)
 }
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void BM_StoreImport(benchmark::State& state)
-{
-    const QString file = ImportFile(false);
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TEmptyDatabase database;
-        TShownImport dialog;
-        dialog.Open(file);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        dialog.Store();
-        total += Seconds(start);
-        state.PauseTiming();
-        if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
-        state.ResumeTiming();
-    }
-    if (GBareInsertSeconds > 0) state.counters["x_bare"] = total / double(state.iterations()) / GBareInsertSeconds;
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
-}
-
 // The floor of storing: the rows of the same file, read beforehand, inserted by a
 // prepared statement bound by position in one transaction on the program's
 // connection; the dates go through the same text rule as in the dialog.
@@ -372,6 +351,29 @@ void BM_BareInsertLoop(benchmark::State& state)
     GBareInsertSeconds = total / double(state.iterations());
 }
 BENCHMARK(BM_BareInsertLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Storing beside the bare loop just before it: x_bare is the ratio of their times.
+void BM_StoreImport(benchmark::State& state)
+{
+    const QString file = ImportFile(false);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TEmptyDatabase database;
+        TShownImport dialog;
+        dialog.Open(file);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        dialog.Store();
+        total += Seconds(start);
+        state.PauseTiming();
+        if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
+        state.ResumeTiming();
+    }
+    if (GBareInsertSeconds > 0) state.counters["x_bare"] = total / double(state.iterations()) / GBareInsertSeconds;
+    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+}
+
 BENCHMARK(BM_StoreImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_OpenAndStore(benchmark::State& state)
