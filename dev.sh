@@ -69,7 +69,10 @@ case "$cmd" in
     ;;
   package)
     install_packages
-    configure_and_build build/release-package Release -DMARLUNE_TESTS=OFF
+    # Debian's hardening: fortified functions, stack protector, read-only relocations, bind now.
+    flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    configure_and_build build/release-package Release -DMARLUNE_TESTS=OFF \
+      -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
     rm -f build/package/marlune_*.deb
     cpack -G DEB --config build/release-package/CPackConfig.cmake -B build/package >/dev/null
     ls "$here"/build/package/marlune_*.deb
