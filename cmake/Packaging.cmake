@@ -25,9 +25,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What Qt loads at run time, out of sight of shlibdeps: the X11 platform plugin (libqt6gui6), the
-# SVG image and icon plugins that draw every icon (libqt6svg6), and Qt's Japanese texts for the
-# standard buttons of message boxes and dialogs (qt6-translations-l10n).
+# What Qt loads at run time is out of sight of shlibdeps. The X11 platform plugin comes with
+# libqt6gui6, which shlibdeps names since the program links Qt Gui; the SVG image and icon plugins
+# that draw every icon (libqt6svg6) and Qt's Japanese texts for the standard buttons of message
+# boxes and dialogs (qt6-translations-l10n) are named here.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n")
 # The Japanese fonts the windows are laid out with; the import help asks for BIZ UDGothic.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-morisawa-bizud-gothic")
