@@ -103,12 +103,12 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   grep -q 'EXIT STATUS' "$work/page.txt" || fail "$(basename "$page") does not render"
 done
 
-# The programs find nothing through the build: no run path, no build or source folder inside.
+# The programs find nothing through the build: no run path, and no build or source folder inside
+# apart from the names of compiled sources that a sanitizer build keeps for its reports.
 for program in "$root"/usr/bin/*; do
   if readelf -d "$program" | grep -qE 'RPATH|RUNPATH'; then fail "$(basename "$program") has a run path"; fi
-  for dir in "$build" "$source"; do
-    if grep -qaF "$dir" "$program"; then fail "$(basename "$program") names $dir"; fi
-  done
+  strings -a "$program" | grep -F -e "$build" -e "$source" | grep -vE '\.(c|cc|cpp|h)$' >"$work/paths" || true
+  [ ! -s "$work/paths" ] || { cat "$work/paths"; fail "$(basename "$program") names the build or the sources"; }
 done
 
 [ "$failures" = 0 ] || exit 1
