@@ -1,6 +1,10 @@
 #include "platform/UForm.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QShowEvent>
+
+#include <algorithm>
 
 TForm::TForm(TPlatform& platform, QWidget* parent) : QDialog(parent), FPlatform(platform)
 {
@@ -21,6 +25,7 @@ bool TForm::BeginModal()
     FPendingClose.reset();
     setResult(mrNone);
     setWindowModality(Qt::ApplicationModal);
+    CentreOnParent();
     show();
     if (FPendingClose) {
         const int result = *FPendingClose;
@@ -29,6 +34,21 @@ bool TForm::BeginModal()
         return false;
     }
     return true;
+}
+
+void TForm::CentreOnParent()
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (!owner || owner == this) return;
+    QRect place(QPoint(), frameGeometry().size().expandedTo(size()));
+    place.moveCenter(owner->frameGeometry().center());
+    // The whole dialog stays on the screen of its parent.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        place.moveLeft(std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width() + 1)));
+        place.moveTop(std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height() + 1)));
+    }
+    move(place.topLeft());
 }
 
 void TForm::showEvent(QShowEvent* event)
