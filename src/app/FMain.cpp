@@ -136,6 +136,8 @@ void TfrmMain::CreateControls()
     tlbMain->setIconSize(QSize(24, 24));
     tlbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tlbMain->setContextMenuPolicy(Qt::PreventContextMenu);
+    // 32 high: the 32 x 32 buttons with no frame or margin around them.
+    tlbMain->setStyleSheet(QStringLiteral("QToolBar#tlbMain { border: none; padding: 0px; spacing: 0px; }"));
     tlbMain->setContentsMargins(0, 0, 0, 0);
     tlbMain->layout()->setSpacing(0);
     const auto addButton = [this](QAction* action, const char* name) {
@@ -181,11 +183,16 @@ void TfrmMain::CreateControls()
     calDate = new QCalendarWidget(Panel1);
     calDate->setObjectName(QStringLiteral("calDate"));
     calDate->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
+    // No typed dates: the calendar's own date typing turns a month typed with a leading
+    // zero into no date at all and then jumps to the first day of year 1.
+    calDate->setDateEditEnabled(false);
     calDate->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calDate->setGridVisible(false);
-    calDate->setFixedSize(calDate->sizeHint().expandedTo(QSize(180, 160)));
+    // 180 x 160 where the font leaves every day legible, else the smallest size
+    // that shows the whole month; the panel keeps 8 around it.
+    calDate->setFixedSize(calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     panelLayout->addWidget(calDate, 0, Qt::AlignLeft | Qt::AlignTop);
-    Panel1->setFixedHeight(qMax(177, calDate->height() + 16));
+    Panel1->setFixedHeight(std::max(177, calDate->height() + 17));
     layout->addWidget(Panel1);
 
     FModel = new TEventListModel(this);
@@ -195,11 +202,11 @@ void TfrmMain::CreateControls()
     grdEvent->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdEvent->setSelectionMode(QAbstractItemView::SingleSelection);
     grdEvent->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdEvent->setTabKeyNavigation(true);
+    grdEvent->setTabKeyNavigation(false); // Tab leaves the list; arrows move between cells
     grdEvent->setShowGrid(true);
     grdEvent->setWordWrap(false);
     grdEvent->verticalHeader()->hide();
-    grdEvent->verticalHeader()->setDefaultSectionSize(grdEvent->fontMetrics().height() + 8);
+    grdEvent->verticalHeader()->setDefaultSectionSize(grdEvent->fontMetrics().height() + 4);
     grdEvent->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grdEvent->horizontalHeader()->setStretchLastSection(false);
     grdEvent->horizontalHeader()->setHighlightSections(false);
@@ -223,13 +230,26 @@ void TfrmMain::CreateControls()
     layout->addWidget(splContent, 1);
     setCentralWidget(central);
 
+    // Paging the month with the header's arrows or menus moves the selected day to
+    // the same day of the new month (the month's last day when it is shorter), so
+    // that the calendar, the label and the list show one day.
+    connect(calDate, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        const QDate selected = calDate->selectedDate();
+        if (selected.year() == year && selected.month() == month) return;
+        const QDate first(year, month, 1);
+        calDate->setSelectedDate(first.addDays(std::min(selected.day(), first.daysInMonth()) - 1));
+    });
     // The list is rebuilt only when the calendar moves to another day.
     connect(calDate, &QCalendarWidget::selectionChanged, this, [this] {
         if (calDate->selectedDate() != FShownDate) FPlatform.Guard([this] { calDateChange(); });
     });
     connect(grdEvent->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.isValid()) FSelectedColumn = current.column();
+        KeepCurrentRowSelected();
     });
+    // A click below the rows or a Ctrl+click would leave the current row unselected.
+    connect(grdEvent->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { KeepCurrentRowSelected(); });
     connect(grdEvent->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) FPlatform.Guard([&] { grdEventSelectCell(current.row()); });
@@ -271,6 +291,23 @@ void TfrmMain::FormCreate()
     calDateChange();
 }
 
+void TfrmMain::KeepToolbarWhole()
+{
+    // The window never gets narrower than the toolbar, so that no command hides
+    // behind the toolbar's overflow button. The label starts as wide as the widest
+    // date of the pattern (two-digit month and day, every weekday), so that the
+    // smallest width stays the same from day to day.
+    if (lblDate->minimumWidth() == 0) {
+        int widest = 0;
+        for (int day = 25; day <= 31; ++day)
+            widest = std::max(widest, lblDate->fontMetrics().horizontalAdvance(
+                                          FormatDatePattern(FTargetDateFormat, QDate(2000, 12, day))));
+        const QMargins margins = lblDate->contentsMargins();
+        lblDate->setMinimumWidth(widest + margins.left() + margins.right());
+    }
+    setMinimumWidth(std::max(minimumWidth(), tlbMain->sizeHint().width()));
+}
+
 void TfrmMain::FormClose()
 {
     FModel->SetEvents(nullptr, FEventDateFormat);
@@ -307,6 +344,7 @@ void TfrmMain::calDateChange()
 {
     FShownDate = calDate->selectedDate();
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
+    KeepToolbarWhole();
     LoadEvents(FShownDate);
 }
 
@@ -339,6 +377,16 @@ int TfrmMain::SelectedRow() const
     const QModelIndex current = grdEvent->selectionModel()->currentIndex();
     if (!current.isValid() || !grdEvent->selectionModel()->isRowSelected(current.row(), QModelIndex())) return -1;
     return current.row();
+}
+
+void TfrmMain::KeepCurrentRowSelected()
+{
+    // One row rules: the current row, whose detail the pane shows, is always the
+    // selected row that edit and delete act on.
+    QItemSelectionModel* selection = grdEvent->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && !selection->isRowSelected(current.row(), QModelIndex()))
+        selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TfrmMain::SelectRow(int row)

@@ -63,6 +63,8 @@ private:
     void FormCreate();
     void FormClose();
     void SelectRow(int row);
+    void KeepCurrentRowSelected();
+    void KeepToolbarWhole();
     QAction* NewAction(const char* name, const QString& text, const QString& hint, const QString& category,
                        int image, void (TfrmMain::*handler)());
 
