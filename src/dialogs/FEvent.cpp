@@ -38,7 +38,6 @@ TfrmEvent::TfrmEvent(TPlatform& platform, TfrmCategory& frmCategory, QWidget* pa
     btnCategory->setIcon(DialogPicture(QStringLiteral("Group")));
     btnCategory->setIconSize(QSize(18, 18));
     btnCategory->setToolTip(QStringLiteral("カテゴリーの編集をします"));
-    btnCategory->setFocusPolicy(Qt::NoFocus);
     memContent = new QPlainTextEdit(this);
     memContent->setObjectName(QStringLiteral("memContent"));
     memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -107,8 +106,12 @@ TfrmEvent::TfrmEvent(TPlatform& platform, TfrmCategory& frmCategory, QWidget* pa
     bottomBar->addWidget(btnClose);
     form->addLayout(bottomBar);
 
-    QWidget* const tabOrder[] = {edtYear,     edtMonth,   edtDay, cmbNonLeapYearProc, edtTitle,
-                                 cmbCategory, memContent, btnAdd, btnUpdate,          btnClose};
+    // Enter in a one-line edit or a combo runs the mode's button; in the memo it
+    // starts a new line.
+    for (QPushButton* button : {btnAdd, btnUpdate, btnClose}) button->setAutoDefault(true);
+
+    QWidget* const tabOrder[] = {edtYear,     edtMonth,    edtDay,     cmbNonLeapYearProc, edtTitle, cmbCategory,
+                                 btnCategory, memContent, btnAdd,     btnUpdate,          btnClose};
     for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
@@ -151,6 +154,7 @@ void TfrmEvent::InitControls()
         edtMonth->setText(QString::number(month));
         edtDay->setText(QString::number(day));
     };
+    (FFormMode == TFormMode::Add ? btnAdd : btnUpdate)->setDefault(true);
     if (FFormMode == TFormMode::Add) {
         btnAdd->show();
         const QDate today = Platform().Today();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <limits>
 
 QIcon DialogPicture(const QString& name)
 {
@@ -39,6 +40,7 @@ QLineEdit* NewEdit(QWidget* parent, const QString& name, int width)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
+    edit->setMaxLength(std::numeric_limits<int>::max());
     if (width > 0) {
         edit->setFixedWidth(width);
         edit->setTextMargins(0, 0, 0, 0);

@@ -24,7 +24,7 @@ QPushButton* NewButton(QWidget* parent, const QString& name, QSize size, const Q
 // enabled.
 QPushButton* NewActionButton(QWidget* parent, const QString& name, QSize size, QAction* action, bool withText);
 
-// A one-line edit of that objectName; a width above 0 fixes its width and leaves no
+// A one-line edit of that objectName that holds a text of any length; a width above 0 fixes its width and leaves no
 // room around the text, for the short date edits.
 QLineEdit* NewEdit(QWidget* parent, const QString& name, int width = 0);
 
