@@ -50,7 +50,6 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent) : QMainWindow(parent), 
 
 TfrmMain::~TfrmMain()
 {
-    if (FModel) FModel->SetEvents(nullptr, FEventDateFormat);
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
 }
 
@@ -260,7 +259,7 @@ void TfrmMain::CreateControls()
 
 void TfrmMain::FormCreate()
 {
-    FEvents.reset();
+    FModel->Clear();
 
     // The data folder and the database.
     const QString dataFolder = DataFolderOf(HomePath());
@@ -271,7 +270,7 @@ void TfrmMain::FormCreate()
     CreateSchema(FDbMain);
 
     // The stored settings, the list order and today's list.
-    FEventDateFormat = TSettings::GetEventDateFormat();
+    FModel->SetDatePattern(TSettings::GetEventDateFormat());
     FTargetDateFormat = TSettings::GetTargetDateFormat();
     const int contentHeight = TSettings::GetContentHeight();
     const int height = TSettings::GetFormMainHeight();
@@ -310,8 +309,7 @@ void TfrmMain::KeepToolbarWhole()
 
 void TfrmMain::FormClose()
 {
-    FModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.reset();
+    FModel->Clear();
     TSettings::SetContentHeight(RoundHalfEven(memContent->height()));
     TSettings::SetFormMainHeight(height());
     TSettings::SetFormMainWidth(width());
@@ -353,10 +351,8 @@ void TfrmMain::LoadEvents(const QDate& date)
     const int mmdd = date.month() * 100 + date.day();
     memContent->clear();
     const TSortOrder sortOrder = actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
-    FModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.reset();
-    FEvents = std::make_unique<TEventList>(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
-    FModel->SetEvents(FEvents.get(), FEventDateFormat);
+    FModel->Clear();
+    FModel->Reset(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
     SelectRow(-1);
     UpdateEditActions(false);
 }

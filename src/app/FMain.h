@@ -52,7 +52,6 @@ public:
     void MoveDays(int days);
     // The selected row of the list, -1 when none.
     int SelectedRow() const;
-    const TEventList* Events() const { return FEvents.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,8 +87,6 @@ private:
     TPlatform& FPlatform;
     TDbConnection FDbMain;
     TMainDialogs FDialogs;
-    std::unique_ptr<TEventList> FEvents;
-    QString FEventDateFormat;
     QString FTargetDateFormat;
     QDate FShownDate;
     int FSelectedColumn = 0; // the list's selected column, kept across loads

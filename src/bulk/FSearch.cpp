@@ -73,7 +73,7 @@ TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent
     btnClose = NewButton(this, QStringLiteral("btnClose"), buttonSize, QStringLiteral("閉じる(&C)"),
                          SearchPicture(QStringLiteral("Close")), QStringLiteral("ダイアログを閉じます"));
 
-    // The result list reads FEvents through the model; nothing is built per cell.
+    // The result list owns the found events; nothing is built per cell.
     FEventModel = new TEventListModel(this);
     grdEvent = new QTableView(this);
     grdEvent->setObjectName(QStringLiteral("grdEvent"));
@@ -183,8 +183,7 @@ void TfrmSearch::FormShow()
 
 void TfrmSearch::FormClose()
 {
-    FEventModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.clear();
+    FEventModel->Clear();
     cmbCategory->clear();
     FCategories.clear();
 }
@@ -197,8 +196,7 @@ void TfrmSearch::ClearAll()
     edtContent->clear();
     // The last result goes too, so that an export after clearing writes what the
     // list shows: nothing.
-    FEventModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.clear();
+    FEventModel->Clear();
     memContent->clear();
     UpdateButtons(-1);
     edtFromYear->setFocus();
@@ -270,10 +268,9 @@ bool TfrmSearch::ValidateDates(TEventCondition& condition)
 
 void TfrmSearch::LoadEvents(const TEventCondition& condition)
 {
-    FEventModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.clear();
-    FEvents = TEvent::Select(condition);
-    FEventModel->SetEvents(&FEvents, FEventDateFormat);
+    FEventModel->Clear();
+    FEventModel->SetDatePattern(FEventDateFormat);
+    FEventModel->Reset(TEvent::Select(condition));
     SelectRow(-1);
 }
 
@@ -290,7 +287,7 @@ void TfrmSearch::grdEventCellDblClick()
 
 void TfrmSearch::ShowEventContent(int row)
 {
-    if (row >= 0) memContent->setPlainText(FEvents.at(size_t(row))->Content());
+    if (row >= 0) memContent->setPlainText(FEventModel->EventAt(row)->Content());
 }
 
 void TfrmSearch::UpdateButtons(int row)
@@ -322,18 +319,17 @@ void TfrmSearch::btnEditClick()
     const int row = SelectedRow();
     if (row < 0) return;
     FfrmEvent.SetFormMode(TFormMode::Edit);
-    FfrmEvent.SetEventId(FEvents.at(size_t(row))->Id());
+    FfrmEvent.SetEventId(FEventModel->EventAt(row)->Id());
     if (Platform().ShowModal(FfrmEvent) == mrOk) RefreshEventRow(row);
 }
 
 void TfrmSearch::RefreshEventRow(int row)
 {
     if (row == -1) return;
-    auto event = TEvent::FindById(FEvents.at(size_t(row))->Id());
+    auto event = TEvent::FindById(FEventModel->EventAt(row)->Id());
     // The category's name is looked up here, inside the command, not while painting.
     event->CategoryName();
-    FEvents[size_t(row)] = std::move(event);
-    FEventModel->RowChanged(row);
+    FEventModel->ReplaceRow(row, std::move(event));
     ShowEventContent(row);
 }
 
@@ -341,13 +337,13 @@ void TfrmSearch::btnDeleteClick()
 {
     const int row = SelectedRow();
     if (row < 0) return;
-    const TEvent& event = *FEvents.at(size_t(row));
+    const TEvent& event = *FEventModel->EventAt(row);
     if (!Platform().Confirm(QStringLiteral("%1 を削除しますか？").arg(event.Title()))) return;
     const int column = std::max(grdEvent->currentIndex().column(), 0);
     TEvent::DeleteById(event.Id());
     // Re-read with the last search's criteria, so that other changes show too.
     LoadEvents(FCondition);
-    SelectRow(std::min(row, int(FEvents.size()) - 1), column);
+    SelectRow(std::min(row, FEventModel->Count() - 1), column);
     UpdateButtons(-1);
     Platform().ShowMessage(QStringLiteral("削除しました。"));
 }
@@ -361,12 +357,12 @@ void TfrmSearch::btnExportClick()
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
     ExportCsv(*fileName);
-    Platform().ShowMessage(QString::number(FEvents.size()) + QStringLiteral("件のデータをエクスポートしました。"));
+    Platform().ShowMessage(QString::number(FEventModel->Count()) + QStringLiteral("件のデータをエクスポートしました。"));
 }
 
 void TfrmSearch::ExportCsv(const QString& fileName)
 {
-    ExportCsvFile(fileName, FEvents);
+    ExportCsvFile(fileName, FEventModel->Events());
 }
 
 void TfrmSearch::btnCloseClick()

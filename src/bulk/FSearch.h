@@ -53,7 +53,6 @@ private:
 
     TfrmEvent& FfrmEvent;
     TEventCondition FCondition;
-    TEventList FEvents;
     QString FEventDateFormat;
     TCategoryList FCategories;
 

@@ -1,6 +1,6 @@
 #include "dialogs/FCategory.h"
 
-#include "dialogs/FCategoryItems.h"
+#include "dialogs/UCategoryItems.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
 #include "dialogs/UDialogControls.h"
