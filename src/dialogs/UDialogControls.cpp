@@ -27,13 +27,12 @@ QPushButton* NewButton(QWidget* parent, const QString& name, QSize size, const Q
     return button;
 }
 
-QPushButton* NewActionButton(QWidget* parent, const QString& name, QSize size, QAction* action, bool withText)
+void ShowActionOn(QPushButton& button, QAction& action, bool withText)
 {
-    QPushButton* button =
-        NewButton(parent, name, size, withText ? action->text() : QString(), action->icon(), action->toolTip());
-    if (!withText) button->setIconSize(QSize(20, 20));
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    return button;
+    if (withText) button.setText(action.text());
+    button.setIcon(action.icon());
+    button.setToolTip(action.toolTip());
+    QObject::connect(&button, &QPushButton::clicked, &action, &QAction::trigger);
 }
 
 QLineEdit* NewEdit(QWidget* parent, const QString& name, int width)
