@@ -24,10 +24,11 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     FModel = new TEventListModel(this);
     ui->grdEvent->setModel(FModel);
     ui->grdEvent->verticalHeader()->setDefaultSectionSize(ui->grdEvent->fontMetrics().height() + 4);
-    // The calendar's form turns its own date typing off: it turns a month typed with
-    // a leading zero into no date at all and then jumps to the first day of year 1.
-    // 180 x 160 where the font leaves every day legible, else the smallest size
-    // that shows the whole month; the panel keeps 8 around it.
+    // The calendar takes no typed dates (its form turns date editing off): the
+    // calendar's own typing turns a month typed with a leading zero into no date at
+    // all and then jumps to the first day of year 1.
+    // 180 x 160 where the font leaves every day legible, else the smallest size that
+    // shows the whole month; the panel keeps 8 around it.
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
     ConnectActions();

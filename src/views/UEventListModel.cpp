@@ -25,14 +25,6 @@ void TEventListModel::ReplaceRow(int row, std::unique_ptr<TEvent> event)
     Q_EMIT dataChanged(index(row, colDate), index(row, colTitle));
 }
 
-void TEventListModel::RemoveRow(int row)
-{
-    if (!EventAt(row)) return;
-    beginRemoveRows(QModelIndex(), row, row);
-    FEvents.erase(FEvents.begin() + row);
-    endRemoveRows();
-}
-
 const TEvent* TEventListModel::EventAt(int row) const
 {
     if (row < 0 || row >= Count()) return nullptr;

@@ -22,7 +22,6 @@ public:
     void Clear() { Reset({}); }
     // Puts event in place of the event of row.
     void ReplaceRow(int row, std::unique_ptr<TEvent> event);
-    void RemoveRow(int row);
 
     // The event of row; nullptr outside the rows.
     const TEvent* EventAt(int row) const;
