@@ -112,10 +112,11 @@ void TfrmMain::ConnectControls()
     connect(ui->calDate, &QCalendarWidget::selectionChanged, this, [this] {
         if (ui->calDate->selectedDate() != FShownDate) FPlatform.Guard([this] { calDateChange(); });
     });
-    connect(ui->grdEvent->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid()) FSelectedColumn = current.column();
-        KeepCurrentRowSelected();
-    });
+    connect(ui->grdEvent->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) FSelectedColumn = current.column();
+                KeepCurrentRowSelected();
+            });
     // A click below the rows or a Ctrl+click would leave the current row unselected.
     connect(ui->grdEvent->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { KeepCurrentRowSelected(); });

@@ -129,7 +129,8 @@ void TfrmCategory::lsvCategoryItemClickEx(int itemIndex, const QPoint& localClic
 
 void TfrmCategory::lsvCategoryUpdateObjects()
 {
-    const int scrollBarWidth = ui->lsvCategory->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->lsvCategory);
+    const int scrollBarWidth =
+        ui->lsvCategory->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->lsvCategory);
     FDelegate->SetNameWidth(
         CategoryNameWidth(ui->lsvCategory->contentsRect().width(), TCategoryItemDelegate::ItemSpacing, scrollBarWidth));
     ui->lsvCategory->viewport()->update();

@@ -45,8 +45,11 @@ void TForm::CentreOnParent()
     // The whole dialog stays on the screen of its parent.
     if (const QScreen* screen = owner->screen()) {
         const QRect available = screen->availableGeometry();
-        place.moveLeft(std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width() + 1)));
-        place.moveTop(std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height() + 1)));
+        const auto keepInside = [](int start, int length, int first, int last) {
+            return std::max(first, std::min(start, last - length + 1));
+        };
+        place.moveTo(keepInside(place.left(), place.width(), available.left(), available.right()),
+                     keepInside(place.top(), place.height(), available.top(), available.bottom()));
     }
     move(place.topLeft());
 }
