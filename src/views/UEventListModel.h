@@ -19,6 +19,9 @@ public:
     // Repaints one row after its event was replaced in the list.
     void RowChanged(int row);
     const TEvent* EventAt(int row) const;
+    // The day on show: a date cell's tooltip then tells the years since the recorded
+    // date ("N年前") when there is at least one.
+    void SetShownDay(const QDate& day) { FShownDay = day; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -32,4 +35,5 @@ public:
 private:
     const TEventList* FEvents = nullptr;
     QString FDatePattern;
+    QDate FShownDay;
 };
