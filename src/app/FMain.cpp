@@ -10,6 +10,8 @@
 #include "common/UDatePattern.h"
 #include "views/UEventListModel.h"
 #include "common/UMeasure.h"
+#include "upcoming/FUpcoming.h"
+#include "upcoming/UCalendarMarks.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,7 +32,7 @@ namespace {
 // The image list: index to picture, as the actions name them.
 const char* const ImageNames[] = {"Category", "AddEvent",  "Yesterday",   "Today",       "Tomorrow",
                                   "Reload",   "SortAsc",   "SortDesc",    "EditEvent",   "DeleteEvent",
-                                  "ImportEvent", "SearchEvent", "Close"};
+                                  "ImportEvent", "SearchEvent", "Close", "Upcoming"};
 
 QIcon ImageListIcon(int index)
 {
@@ -52,6 +54,15 @@ TfrmMain::~TfrmMain()
 {
     if (FModel) FModel->SetEvents(nullptr, FEventDateFormat);
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
+}
+
+void TfrmMain::SetDialogs(const TMainDialogs& dialogs)
+{
+    FDialogs = dialogs;
+    // The window of what is coming reads its own list again after its editor closes.
+    if (FDialogs.Upcoming)
+        connect(FDialogs.Upcoming, &TfrmUpcoming::EventEditorClosed, this,
+                [this] { FPlatform.Guard([this] { RefreshDayView(); }); });
 }
 
 QAction* TfrmMain::NewAction(const char* name, const QString& text, const QString& hint, const QString& category,
@@ -77,6 +88,8 @@ void TfrmMain::CreateActions()
                                QStringLiteral("イベントを削除します"), event, 9, &TfrmMain::actDeleteEventExecute);
     actSearch = NewAction("actSearch", QStringLiteral("イベントの検索(&S)..."), QStringLiteral("イベントを検索します"),
                           event, 11, &TfrmMain::actSearchExecute);
+    actUpcoming = NewAction("actUpcoming", QStringLiteral("今後の記念日(&U)..."), QStringLiteral("今後の記念日を表示します"),
+                            event, 13, &TfrmMain::actUpcomingExecute);
     actImportEvent = NewAction("actImportEvent", QStringLiteral("イベントのインポート(&I)..."),
                                QStringLiteral("イベントをインポート(取り込み)します"), event, 10,
                                &TfrmMain::actImportEventExecute);
@@ -101,6 +114,7 @@ void TfrmMain::CreateActions()
     actGoToday->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     actGoNextDay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     actReload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    actUpcoming->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
 
     // The two orders form one group in which exactly one is checked.
     FSortGroup = new QActionGroup(this);
@@ -121,7 +135,8 @@ void TfrmMain::CreateControls()
     mnuFile->addAction(actExit);
     QMenu* mnuEvent = mnuMain->addMenu(QStringLiteral("イベント(&E)"));
     mnuEvent->setObjectName(QStringLiteral("mnuEvent"));
-    mnuEvent->addActions({actAddEvent, actEditEvent, actDeleteEvent, actSearch, actImportEvent, actCategory});
+    mnuEvent->addActions(
+        {actAddEvent, actEditEvent, actDeleteEvent, actSearch, actUpcoming, actImportEvent, actCategory});
     mnuEvent->addSeparator();
     mnuEvent->addActions({actGoPreviousday, actGoToday, actGoNextDay});
     mnuEvent->addSeparator();
@@ -268,11 +283,14 @@ void TfrmMain::FormCreate()
         const QSignalBlocker quiet(calDate); // the first day is loaded below, not by the change signal
         calDate->setSelectedDate(FPlatform.Today());
     }
+    FCalendarMarks = new TCalendarMarks(*calDate, FPlatform);
     calDateChange();
 }
 
 void TfrmMain::FormClose()
 {
+    // A shown window of what is coming stores its measurements while the database is open.
+    if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->Close(mrCancel);
     FModel->SetEvents(nullptr, FEventDateFormat);
     FEvents.reset();
     TSettings::SetContentHeight(RoundHalfEven(memContent->height()));
@@ -308,6 +326,7 @@ void TfrmMain::calDateChange()
     FShownDate = calDate->selectedDate();
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
     LoadEvents(FShownDate);
+    if (FDialogs.Upcoming) FDialogs.Upcoming->SetFirstDay(FShownDate);
 }
 
 void TfrmMain::LoadEvents(const QDate& date)
@@ -318,12 +337,19 @@ void TfrmMain::LoadEvents(const QDate& date)
     FModel->SetEvents(nullptr, FEventDateFormat);
     FEvents.reset();
     FEvents = std::make_unique<TEventList>(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
+    FModel->SetShownDay(date);
     FModel->SetEvents(FEvents.get(), FEventDateFormat);
     SelectRow(-1);
     UpdateEditActions(false);
 }
 
 void TfrmMain::RefreshEvents()
+{
+    RefreshDayView();
+    if (FDialogs.Upcoming) FDialogs.Upcoming->RefreshEvents();
+}
+
+void TfrmMain::RefreshDayView()
 {
     int row = SelectedRow();
     LoadEvents(calDate->selectedDate());
@@ -332,6 +358,7 @@ void TfrmMain::RefreshEvents()
     SelectRow(row);
     ShowEventContent(row);
     UpdateEditActions(false);
+    FCalendarMarks->Update();
 }
 
 int TfrmMain::SelectedRow() const
@@ -411,6 +438,13 @@ void TfrmMain::actSearchExecute()
 {
     FPlatform.ShowModal(*FDialogs.Search);
     RefreshEvents();
+}
+
+void TfrmMain::actUpcomingExecute()
+{
+    if (!FDialogs.Upcoming) return;
+    FDialogs.Upcoming->SetFirstDay(calDate->selectedDate());
+    FPlatform.ShowModeless(*FDialogs.Upcoming);
 }
 
 void TfrmMain::actImportEventExecute()

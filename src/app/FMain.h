@@ -23,6 +23,8 @@ class TfrmCategory;
 class TfrmEvent;
 class TfrmImport;
 class TfrmSearch;
+class TfrmUpcoming;
+class TCalendarMarks;
 
 // The dialogs that the main window's commands show.
 struct TMainDialogs {
@@ -30,6 +32,7 @@ struct TMainDialogs {
     TfrmEvent* Event = nullptr;
     TfrmImport* Import = nullptr;
     TfrmSearch* Search = nullptr;
+    TfrmUpcoming* Upcoming = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -40,11 +43,12 @@ public:
     explicit TfrmMain(TPlatform& platform, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    void SetDialogs(const TMainDialogs& dialogs) { FDialogs = dialogs; }
+    void SetDialogs(const TMainDialogs& dialogs);
     TDbConnection& dbMain() { return FDbMain; }
 
     // The day view.
     void LoadEvents(const QDate& date);
+    // Rebuilds the day list, the calendar's marks and a shown window of what is coming.
     void RefreshEvents();
     void ShowEventContent(int row);
     void UpdateEditActions(bool forceEnable);
@@ -63,6 +67,8 @@ private:
     void FormCreate();
     void FormClose();
     void SelectRow(int row);
+    // RefreshEvents without the window of what is coming.
+    void RefreshDayView();
     QAction* NewAction(const char* name, const QString& text, const QString& hint, const QString& category,
                        int image, void (TfrmMain::*handler)());
 
@@ -73,6 +79,7 @@ private:
     void actEditEventExecute();
     void actDeleteEventExecute();
     void actSearchExecute();
+    void actUpcomingExecute();
     void actImportEventExecute();
     void actCategoryExecute();
     void actGoPreviousdayExecute();
@@ -97,6 +104,7 @@ private:
     QAction* actEditEvent = nullptr;
     QAction* actDeleteEvent = nullptr;
     QAction* actSearch = nullptr;
+    QAction* actUpcoming = nullptr;
     QAction* actImportEvent = nullptr;
     QAction* actCategory = nullptr;
     QAction* actGoPreviousday = nullptr;
@@ -111,6 +119,7 @@ private:
     QToolBar* tlbMain = nullptr;
     QLabel* lblDate = nullptr;
     QCalendarWidget* calDate = nullptr;
+    TCalendarMarks* FCalendarMarks = nullptr;
     QTableView* grdEvent = nullptr;
     TEventListModel* FModel = nullptr;
     QSplitter* splContent = nullptr;
