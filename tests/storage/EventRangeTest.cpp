@@ -4,6 +4,7 @@
 #include "StorageCheck.h"
 #include "common/UCalendar.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -166,6 +167,18 @@ int CollectStatement(unsigned, void* context, void* statement, void*)
     return 0;
 }
 
+// A plan step that reads a whole table or a whole index of it.
+const QRegularExpression TableScan(QStringLiteral("^SCAN (events|categories)"));
+
+// The steps of the statement's query plan.
+QStringList PlanOf(const std::string& sql)
+{
+    SQLite::Statement plan(Db(), "EXPLAIN QUERY PLAN " + sql);
+    QStringList steps;
+    while (plan.executeStep()) steps << QString::fromStdString(plan.getColumn("detail").getString());
+    return steps;
+}
+
 } // namespace
 
 TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
@@ -181,13 +194,26 @@ TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
     ASSERT_EQ(statements.size(), 3u);
     for (const auto& sql : statements) {
         SCOPED_TRACE(sql);
-        SQLite::Statement plan(Db(), "EXPLAIN QUERY PLAN " + sql);
-        QStringList steps;
-        while (plan.executeStep()) steps << QString::fromStdString(plan.getColumn("detail").getString());
+        const QStringList steps = PlanOf(sql);
         EXPECT_EQ(steps.filter(QStringLiteral("SEARCH events USING INDEX index_events_on_date_ind (date_ind>? AND "
                                               "date_ind<?)")).size(), 1)
             << steps.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(steps.filter(QStringLiteral("SCAN")), QStringList());
+        EXPECT_EQ(steps.filter(TableScan), QStringList());
+    }
+
+    // The days with events: one look-up of the index per day, 28 February and 1 March of a
+    // year without 29 February included.
+    statements.clear();
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, CollectStatement, &statements);
+    (void)TEvent::SelectDaysWithEvents(QDate(2023, 2, 27), QDate(2023, 3, 2));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    ASSERT_EQ(statements.size(), 4u);
+    for (const auto& sql : statements) {
+        SCOPED_TRACE(sql);
+        const QStringList steps = PlanOf(sql);
+        EXPECT_FALSE(steps.filter(QStringLiteral("USING COVERING INDEX index_events_on_date_ind (date_ind=?)")).isEmpty())
+            << steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(steps.filter(TableScan), QStringList());
     }
 }
 

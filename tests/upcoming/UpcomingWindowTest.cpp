@@ -118,6 +118,12 @@ TEST_F(UpcomingWindowTest, ListsTheComingDaysWithHowFarOffAndTheYearsSince)
     ClickRow(5);
     EXPECT_EQ(Detail.toPlainText(), QStringLiteral("三月一日に"));
 
+    // In a leap year every 29 February event falls on its own day, whatever its rule.
+    Days.setValue(3);
+    frmUpcoming.SetFirstDay(QDate(2024, 2, 28));
+    EXPECT_EQ(Titles(), QStringList({"閏日", "閏日なし"}));
+    EXPECT_EQ(Row(1), QStringList({"2024年2月29日(木)", "374日後", "24年", "2000-02-29", "仕事", "閏日なし"}));
+
     // A first day before today counts the days back.
     frmUpcoming.SetFirstDay(QDate(2023, 2, 19));
     EXPECT_EQ(Row(0), QStringList({"2023年2月19日(日)", "1日前", "2年", "2021-02-19", "家庭", "昨日の"}));
@@ -157,6 +163,15 @@ TEST_F(UpcomingWindowTest, TheNumberOfDaysAndTheCategoryChooseTheRows)
         Days.setValue(c.days);
         EXPECT_EQ(Titles(), c.titles);
     }
+
+    // Typed days take effect when the typing is done, not at every digit.
+    Choose(Category, 0);
+    Days.selectAll();
+    QTest::keyClicks(&Days, QStringLiteral("2"));
+    EXPECT_EQ(Titles().size(), 6);
+    QTest::keyClicks(&Days, QStringLiteral("0"));
+    QTest::keyClick(&Days, Qt::Key_Return);
+    EXPECT_EQ(Titles(), QStringList({"今日の家庭", "今日の仕事", "三日目"}));
 }
 
 TEST_F(UpcomingWindowTest, AnEmptyDatabaseAndTheLastDayThereIs)
