@@ -11,6 +11,8 @@
 #include "dialogs/FEvent.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
+#include "upcoming/FUpcoming.h"
+#include "upcoming/UCalendarMarks.h"
 #include "views/UEventListModel.h"
 
 #include <QCloseEvent>
@@ -39,6 +41,15 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
+}
+
+void TfrmMain::SetDialogs(const TMainDialogs& dialogs)
+{
+    FDialogs = dialogs;
+    // The window of what is coming reads its own list again after its editor closes.
+    if (FDialogs.Upcoming)
+        connect(FDialogs.Upcoming, &TfrmUpcoming::EventEditorClosed, this,
+                [this] { FPlatform.Guard([this] { RefreshDayView(); }); });
 }
 
 void TfrmMain::PlaceToolbarItems()
@@ -81,6 +92,7 @@ void TfrmMain::ConnectActions()
         {ui->actEditEvent, &TfrmMain::actEditEventExecute},
         {ui->actDeleteEvent, &TfrmMain::actDeleteEventExecute},
         {ui->actSearch, &TfrmMain::actSearchExecute},
+        {ui->actUpcoming, &TfrmMain::actUpcomingExecute},
         {ui->actImportEvent, &TfrmMain::actImportEventExecute},
         {ui->actCategory, &TfrmMain::actCategoryExecute},
         {ui->actGoPreviousday, &TfrmMain::actGoPreviousdayExecute},
@@ -158,6 +170,7 @@ void TfrmMain::FormCreate()
         const QSignalBlocker quiet(ui->calDate); // the first day is loaded below, not by the change signal
         ui->calDate->setSelectedDate(FPlatform.Today());
     }
+    FCalendarMarks = new TCalendarMarks(*ui->calDate, FPlatform);
     calDateChange();
 }
 
@@ -180,6 +193,8 @@ void TfrmMain::KeepToolbarWhole()
 
 void TfrmMain::FormClose()
 {
+    // A shown window of what is coming stores its measurements while the database is open.
+    if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->Close(mrCancel);
     FModel->Clear();
     TSettings::SetContentHeight(RoundHalfEven(ui->memContent->height()));
     TSettings::SetFormMainHeight(height());
@@ -215,6 +230,7 @@ void TfrmMain::calDateChange()
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
     KeepToolbarWhole();
     LoadEvents(FShownDate);
+    if (FDialogs.Upcoming) FDialogs.Upcoming->SetFirstDay(FShownDate);
 }
 
 void TfrmMain::LoadEvents(const QDate& date)
@@ -223,12 +239,19 @@ void TfrmMain::LoadEvents(const QDate& date)
     ui->memContent->clear();
     const TSortOrder sortOrder = ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
     FModel->Clear();
+    FModel->SetShownDay(date);
     FModel->Reset(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
     SelectRow(-1);
     UpdateEditActions(false);
 }
 
 void TfrmMain::RefreshEvents()
+{
+    RefreshDayView();
+    if (FDialogs.Upcoming) FDialogs.Upcoming->RefreshEvents();
+}
+
+void TfrmMain::RefreshDayView()
 {
     int row = SelectedRow();
     LoadEvents(ui->calDate->selectedDate());
@@ -237,6 +260,7 @@ void TfrmMain::RefreshEvents()
     SelectRow(row);
     ShowEventContent(row);
     UpdateEditActions(false);
+    FCalendarMarks->Update();
 }
 
 int TfrmMain::SelectedRow() const
@@ -326,6 +350,13 @@ void TfrmMain::actSearchExecute()
 {
     FPlatform.ShowModal(*FDialogs.Search);
     RefreshEvents();
+}
+
+void TfrmMain::actUpcomingExecute()
+{
+    if (!FDialogs.Upcoming) return;
+    FDialogs.Upcoming->SetFirstDay(ui->calDate->selectedDate());
+    FPlatform.ShowModeless(*FDialogs.Upcoming);
 }
 
 void TfrmMain::actImportEventExecute()
