@@ -13,6 +13,8 @@
 #include "storage/MDataBaseCommon.h"
 #include "bulk/UCsvExport.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>

@@ -1,11 +1,10 @@
 #include "storage/MEvent.h"
 
 #include "storage/MCategory.h"
-#include "common/UCalendar.h"
+#include "storage/MDataBaseQuery.h"
 #include "common/UWholeNumber.h"
 
 #include <QHash>
-#include <cstdint>
 
 namespace {
 
@@ -20,7 +19,7 @@ constexpr const char* ListSql = "SELECT events.*, categories.name, categories.so
 
 // Column positions of a result, found by name once per statement.
 struct TEvent::TColumns {
-    explicit TColumns(const SQLite::Statement& q)
+    explicit TColumns(const TQuery& q)
         : id(q.getColumnIndex("id")), title(q.getColumnIndex("title")), content(q.getColumnIndex("content")),
           date(q.getColumnIndex("date")), nonLeapYearProc(q.getColumnIndex("non_leap_year_proc")),
           noticeDays(q.getColumnIndex("notice_days")), categoryId(q.getColumnIndex("category_id"))
@@ -32,21 +31,19 @@ struct TEvent::TColumns {
 void TEvent::SetDate(int date)
 {
     FDate = date;
-    FDateInd = date % 10000;
+    FDateInd = MonthDayOf(date);
 }
 
 QDate TEvent::DateTime() const
 {
-    if (!IsValidDate(Year(), Month(), Day()))
-        throw EConvertError(QStringLiteral("日付に変換できない値が渡されました"));
-    return QDate(Year(), Month(), Day());
+    const QDate date = DateOfFullDate(FDate);
+    if (!date.isValid()) throw EConvertError(QStringLiteral("日付に変換できない値が渡されました"));
+    return date;
 }
 
 void TEvent::SetYmd(int year, int month, int day)
 {
-    // 32-bit arithmetic that wraps instead of overflowing.
-    const std::uint32_t date = std::uint32_t(year) * 10000u + std::uint32_t(month) * 100u + std::uint32_t(day);
-    SetDate(static_cast<std::int32_t>(date));
+    SetDate(FullDate(year, month, day));
 }
 
 void TEvent::SetCategoryId(int categoryId)
@@ -70,7 +67,7 @@ TNonLeapYearProc TEvent::IntToNonLeapYearProc(int value)
     }
 }
 
-void TEvent::ReadRow(const SQLite::Statement& q, const TColumns& c)
+void TEvent::ReadRow(const TQuery& q, const TColumns& c)
 {
     FId = query::Int(q, c.id);
     FTitle = query::Text(q, c.title);
@@ -82,7 +79,7 @@ void TEvent::ReadRow(const SQLite::Statement& q, const TColumns& c)
     InitRelationalField();
 }
 
-void TEvent::BindValues(SQLite::Statement& q) const
+void TEvent::BindValues(TQuery& q) const
 {
     query::BindText(q, ":Title", FTitle);
     query::BindText(q, ":Content", FContent);
@@ -143,7 +140,14 @@ void TEvent::InsertAll(const TEventList& events)
     }
 }
 
-TEventList TEvent::ReadList(SQLite::Statement& q)
+void TEvent::ImportAll(const TEventList& events)
+{
+    TUnitOfWork work;
+    InsertAll(events);
+    work.Commit();
+}
+
+TEventList TEvent::ReadList(TQuery& q)
 {
     TEventList list;
     const TColumns columns(q);
