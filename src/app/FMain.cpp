@@ -10,6 +10,7 @@
 #include "common/UDatePattern.h"
 #include "views/UEventListModel.h"
 #include "common/UMeasure.h"
+#include "common/UVersion.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -278,7 +279,7 @@ void TfrmMain::FormClose()
     TSettings::SetContentHeight(RoundHalfEven(memContent->height()));
     TSettings::SetFormMainHeight(height());
     TSettings::SetFormMainWidth(width());
-    TSettings::SetApplicationVersion(QStringLiteral("1.1.1"));
+    TSettings::SetApplicationVersion(QStringLiteral(MARLUNE_VERSION));
     TSettings::SetEventDateWidth(RoundHalfEven(grdEvent->columnWidth(TEventListModel::colDate)));
     TSettings::SetEventCategoryWidth(RoundHalfEven(grdEvent->columnWidth(TEventListModel::colCategory)));
     TSettings::SetEventTitleWidth(RoundHalfEven(grdEvent->columnWidth(TEventListModel::colTitle)));
@@ -312,7 +313,7 @@ void TfrmMain::calDateChange()
 
 void TfrmMain::LoadEvents(const QDate& date)
 {
-    const int mmdd = date.month() * 100 + date.day();
+    const int mmdd = MonthDay(date);
     memContent->clear();
     const TSortOrder sortOrder = actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
     FModel->SetEvents(nullptr, FEventDateFormat);
