@@ -255,7 +255,11 @@ TEST(DataBaseError, AFileFoundCorruptWhileRunningIsReportedAndLeftAsItWas)
         CreateSchema(connection);
         SetDbConnection(&connection);
         category = AddTestCategory(QStringLiteral("家族"));
-        for (int i = 0; i < 100; ++i) AddTestEvent(2000, 7, 14, QString(100, u'長'), category);
+        {
+            TUnitOfWork work;
+            for (int i = 0; i < 100; ++i) AddTestEvent(2000, 7, 14, QString(100, u'長'), category);
+            work.Commit();
+        }
         SetDbConnection(nullptr);
     }
     // Every page after the first, which holds the schema, is overwritten.
