@@ -4,6 +4,7 @@
 #include "storage/MSettings.h"
 #include "common/UCalendar.h"
 #include "bulk/UCsvExport.h"
+#include "bulk/UIcsExport.h"
 #include "dialogs/UDialogControls.h"
 #include "views/UEventListModel.h"
 #include "common/UWholeNumber.h"
@@ -37,6 +38,25 @@ QHBoxLayout* NewBand(QWidget* parent, QBoxLayout* form, const QString& name, int
     row->setSpacing(4);
     form->addWidget(band);
     return row;
+}
+
+// The save dialog's filters, by index: CSV, iCalendar, all files.
+const QString ExportFilter = QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*");
+constexpr int IcsFilter = 1;
+constexpr int AllFilesFilter = 2;
+
+// True for an iCalendar export. A name ending in .ics or .csv decides by its extension,
+// whichever filter was chosen; any other name gets the chosen filter's format and
+// extension (all files: CSV, and the name as typed).
+bool ChooseIcsExport(QString& fileName, int filter)
+{
+    const QString extension = QFileInfo(fileName).suffix();
+    if (extension.compare(QLatin1String("ics"), Qt::CaseInsensitive) == 0) return true;
+    if (extension.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) return false;
+    if (filter == AllFilesFilter) return false;
+    const bool ics = filter == IcsFilter;
+    fileName += ics ? QLatin1String(".ics") : QLatin1String(".csv");
+    return ics;
 }
 
 } // namespace
@@ -354,13 +374,17 @@ void TfrmSearch::btnDeleteClick()
 
 void TfrmSearch::btnExportClick()
 {
-    const auto fileName = Platform().SaveFileName(
-        {QString(), QStringLiteral("CSV|*.csv|ALL|*.*"), QStringLiteral("csv"), false});
+    int filter = 0;
+    auto fileName = Platform().SaveFileName({QString(), ExportFilter, QStringLiteral("csv"), false, &filter});
     if (!fileName) return;
+    const bool ics = ChooseIcsExport(*fileName, filter);
     if (QFileInfo::exists(*fileName) &&
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
-    ExportCsv(*fileName);
+    if (ics)
+        ExportIcsFile(*fileName, FEvents);
+    else
+        ExportCsv(*fileName);
     Platform().ShowMessage(QString::number(FEvents.size()) + QStringLiteral("件のデータをエクスポートしました。"));
 }
 

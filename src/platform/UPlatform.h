@@ -19,8 +19,13 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 struct TFileDialogOptions {
     QString Title;
     QString Filter;     // pairs of caption and pattern: "CSV|*.csv|ALL|*.*"
-    QString DefaultExt; // added to a file name typed without an extension
+    // Added to a file name typed without an extension; in the save dialog, a chosen
+    // filter of the one pattern *.ext adds its own ext instead.
+    QString DefaultExt;
     bool FileMustExist = false;
+    // When set, the save dialog puts here the index (0 for the first) of the filter
+    // chosen when the user accepted.
+    int* ChosenFilter = nullptr;
 };
 
 class TPlatform {
@@ -56,5 +61,6 @@ public:
 // The message text of a failure, as the user sees it.
 QString FailureText(const std::exception& failure);
 
-// "CSV|*.csv|ALL|*.*" in Qt's form: "CSV (*.csv);;ALL (*.*)".
+// "CSV|*.csv|ALL|*.*" in Qt's form: "CSV (*.csv);;ALL (*.*)". A caption that already
+// ends with its patterns in parentheses is taken as it is.
 QString QtFileFilter(const QString& filter);

@@ -86,6 +86,9 @@ TEST(PlatformText, FileFiltersInQtsForm)
 {
     EXPECT_EQ(QtFileFilter(QStringLiteral("CSV|*.csv|ALL|*.*")), QStringLiteral("CSV (*.csv);;ALL (*.*)"));
     EXPECT_EQ(QtFileFilter(QStringLiteral("Text|*.txt;*.csv")), QStringLiteral("Text (*.txt *.csv)"));
+    // A caption that already shows its pattern does not show it twice.
+    EXPECT_EQ(QtFileFilter(QStringLiteral("iCalendar ファイル (*.ics)|*.ics|ALL|*.*")),
+              QStringLiteral("iCalendar ファイル (*.ics);;ALL (*.*)"));
 }
 
 TEST(Measures, RoundHalvesToTheEvenNeighbour)
