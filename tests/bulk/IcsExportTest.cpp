@@ -234,7 +234,7 @@ TEST_F(IcsExport, LinesAreCrLfEndedUtf8FoldedAt75OctetsBetweenCharacters)
         EXPECT_FALSE(line.contains('\r')) << line.toStdString();
         // Each line on its own is whole UTF-8: no character is split by a fold.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        decoder(line);
+        const QString text = decoder.decode(line);
         EXPECT_FALSE(decoder.hasError()) << line.toStdString();
         // Nor is an escape pair.
         if (line.startsWith(' ')) {
