@@ -66,9 +66,49 @@ public:
         FLine.assign(text);
         EndLine();
     }
-    // The line being built: its name and parameters and the colon are appended to
-    // Current(), then the value by one of the value calls, then EndLine.
-    std::string& Current() { return FLine; }
+    // Starts a line with its name (and parameters) and colon; the value is appended to
+    // the returned text, and EndLine ends it.
+    std::string& Begin(std::string_view name)
+    {
+        FLine.assign(name);
+        return FLine;
+    }
+    // A line whose value is a TEXT value.
+    void TextLine(std::string_view name, const QString& text)
+    {
+        Begin(name);
+        AppendText(text);
+        EndLine();
+    }
+    // Folds the line into the file's bytes, with its CR LF.
+    void EndLine()
+    {
+        const char* c = FLine.data();
+        const char* const end = c + FLine.size();
+        int room = MaxLineOctets;
+        while (end - c > room) {
+            // Cut before the item that does not fit: back over UTF-8 continuation bytes
+            // and over the backslash of an escape pair that would be split.
+            const char* cut = c + room;
+            while ((static_cast<unsigned char>(*cut) & 0xC0) == 0x80) --cut;
+            if (EndsInsideEscape(c, cut)) --cut;
+            FBytes.append(c, size_t(cut - c));
+            FBytes += "\r\n ";
+            c = cut;
+            room = MaxLineOctets - 1;
+        }
+        FBytes.append(c, size_t(end - c));
+        FBytes += "\r\n";
+        FLine.clear();
+        if (FBytes.size() >= FlushSize) Flush();
+    }
+    void Flush()
+    {
+        FFile.Write(QByteArrayView(FBytes.data(), qsizetype(FBytes.size())));
+        FBytes.clear();
+    }
+
+private:
     // A TEXT value: backslash, semicolon and comma are escaped, every line break (CR LF,
     // CR or LF) becomes \n. The other control characters cannot stand in a TEXT value
     // and are left out; a tab stays.
@@ -109,38 +149,9 @@ public:
             }
         }
     }
-    // Folds the line into the file's bytes, with its CR LF.
-    void EndLine()
-    {
-        const char* c = FLine.data();
-        const char* const end = c + FLine.size();
-        int room = MaxLineOctets;
-        while (end - c > room) {
-            // Cut before the item that does not fit: back over UTF-8 continuation bytes
-            // and over the backslash of an escape pair that would be split.
-            const char* cut = c + room;
-            while ((static_cast<unsigned char>(*cut) & 0xC0) == 0x80) --cut;
-            if (EndsInsideEscape(c, cut)) --cut;
-            FBytes.append(c, size_t(cut - c));
-            FBytes += "\r\n ";
-            c = cut;
-            room = MaxLineOctets - 1;
-        }
-        FBytes.append(c, size_t(end - c));
-        FBytes += "\r\n";
-        FLine.clear();
-        if (FBytes.size() >= FlushSize) Flush();
-    }
-    void Flush()
-    {
-        FFile.Write(QByteArrayView(FBytes.data(), qsizetype(FBytes.size())));
-        FBytes.clear();
-    }
-
-private:
     // True when the piece [begin, cut) ends with the backslash that opens an escape
-    // pair: an odd run of backslashes before the cut. Runs are short, and a piece
-    // always starts outside an escape pair.
+    // pair: an odd run of backslashes before the cut. A piece always starts outside an
+    // escape pair.
     static bool EndsInsideEscape(const char* begin, const char* cut)
     {
         int run = 0;
@@ -159,28 +170,15 @@ void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine
     const QDate date = event.DateTime();
 
     out.Line("BEGIN:VEVENT");
-    std::string& line = out.Current();
-    line = "UID:";
-    AppendUid(line, event);
+    AppendUid(out.Begin("UID:"), event);
     out.EndLine();
     out.Line(stampLine);
-    line = "DTSTART;VALUE=DATE:";
-    AppendDate(line, date);
+    AppendDate(out.Begin("DTSTART;VALUE=DATE:"), date);
     out.EndLine();
-    line = "SUMMARY:";
-    out.AppendText(event.Title());
-    out.EndLine();
-    if (!event.Content().isEmpty()) {
-        line = "DESCRIPTION:";
-        out.AppendText(event.Content());
-        out.EndLine();
-    }
+    out.TextLine("SUMMARY:", event.Title());
+    if (!event.Content().isEmpty()) out.TextLine("DESCRIPTION:", event.Content());
     const QString category = event.CategoryName();
-    if (!category.isEmpty()) {
-        line = "CATEGORIES:";
-        out.AppendText(category);
-        out.EndLine();
-    }
+    if (!category.isEmpty()) out.TextLine("CATEGORIES:", category);
     out.Line("TRANSP:TRANSPARENT");
     if (event.DateInd() != 229)
         out.Line("RRULE:FREQ=YEARLY");
