@@ -2,6 +2,7 @@
 
 #include "bulk/UExportFile.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -53,142 +54,174 @@ void AppendUid(std::string& out, const TEvent& event)
 }
 
 // The file's lines, gathered in memory and written to the file in large pieces. Every
-// line is folded: before an item (a character, or an escape pair) that would make the
-// line longer than 75 octets, a CR LF and a blank start a continuation line. Items are
-// never split, so neither is a UTF-8 sequence.
+// line is folded as it is written: before an item (a character, or an escape pair) that
+// would make the line longer than 75 octets, a CR LF and a blank start a continuation
+// line. Items are never split, so neither is a UTF-8 sequence nor an escape pair.
 class TIcsWriter {
 public:
-    explicit TIcsWriter(TExportFile& file) : FFile(file) { FLine.reserve(256); }
+    explicit TIcsWriter(TExportFile& file) : FFile(file), FBytes(FlushSize + 4096, '\0') {}
 
-    // A line of ASCII text, given whole.
+    // A whole line of ASCII text.
     void Line(std::string_view text)
     {
-        FLine.assign(text);
+        AppendAscii(text);
         EndLine();
     }
-    // Starts a line with its name (and parameters) and colon; the value is appended to
-    // the returned text, and EndLine ends it.
-    std::string& Begin(std::string_view name)
+    // Appends ASCII text that needs no escaping: names, parameters, dates, UIDs.
+    void AppendAscii(std::string_view text)
     {
-        FLine.assign(name);
-        return FLine;
-    }
-    // A line whose value is a TEXT value.
-    void TextLine(std::string_view name, const QString& text)
-    {
-        Begin(name);
-        AppendText(text);
-        EndLine();
-    }
-    // Folds the line into the file's bytes, with its CR LF.
-    void EndLine()
-    {
-        const char* c = FLine.data();
-        const char* const end = c + FLine.size();
-        int room = MaxLineOctets;
-        while (end - c > room) {
-            // Cut before the item that does not fit: back over UTF-8 continuation bytes
-            // and over the backslash of an escape pair that would be split.
-            const char* cut = c + room;
-            while ((static_cast<unsigned char>(*cut) & 0xC0) == 0x80) --cut;
-            if (EndsInsideEscape(c, cut)) --cut;
-            FBytes.append(c, size_t(cut - c));
-            FBytes += "\r\n ";
-            c = cut;
-            room = MaxLineOctets - 1;
+        Reserve(text.size() + text.size() / 16 * 3 + 3);
+        if (FColumn + int(text.size()) <= MaxLineOctets) {
+            text.copy(FBytes.data() + FSize, text.size());
+            FSize += text.size();
+            FColumn += int(text.size());
+            return;
         }
-        FBytes.append(c, size_t(end - c));
-        FBytes += "\r\n";
-        FLine.clear();
-        if (FBytes.size() >= FlushSize) Flush();
+        char* out = FBytes.data() + FSize;
+        for (const char c : text) {
+            Fold(out, 1);
+            *out++ = c;
+        }
+        FSize = size_t(out - FBytes.data());
     }
-    void Flush()
-    {
-        FFile.Write(QByteArrayView(FBytes.data(), qsizetype(FBytes.size())));
-        FBytes.clear();
-    }
-
-private:
-    // A TEXT value: backslash, semicolon and comma are escaped, every line break (CR LF,
-    // CR or LF) becomes \n. The other control characters cannot stand in a TEXT value
-    // and are left out; a tab stays.
+    // Appends a TEXT value: backslash, semicolon and comma are escaped, every line break
+    // (CR LF, CR or LF) becomes \n. The other control characters cannot stand in a TEXT
+    // value and are left out; a tab stays.
     void AppendText(const QString& text)
     {
+        // At most 3 octets for each UTF-16 unit, and a fold for every 71 of them.
+        const size_t units = size_t(text.size());
+        Reserve(3 * units + 3 * (3 * units / 71 + 1));
+        char* out = FBytes.data() + FSize;
         const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
-        const char16_t* const end = c + text.size();
+        const char16_t* const end = c + units;
         for (; c < end; ++c) {
             const char16_t u = *c;
             if (u < 0x80) {
+                char escaped;
                 switch (u) {
-                case u'\\': FLine += "\\\\"; break;
-                case u';': FLine += "\\;"; break;
-                case u',': FLine += "\\,"; break;
+                case u'\\': escaped = '\\'; break;
+                case u';': escaped = ';'; break;
+                case u',': escaped = ','; break;
                 case u'\r':
                     if (c + 1 < end && c[1] == u'\n') ++c;
                     [[fallthrough]];
-                case u'\n': FLine += "\\n"; break;
+                case u'\n': escaped = 'n'; break;
                 default:
-                    if ((u >= 0x20 && u != 0x7F) || u == u'\t') FLine += char(u);
+                    if ((u >= 0x20 && u != 0x7F) || u == u'\t') {
+                        Fold(out, 1);
+                        *out++ = char(u);
+                    }
+                    continue;
                 }
+                Fold(out, 2);
+                *out++ = '\\';
+                *out++ = escaped;
             } else if (u < 0x800) {
-                FLine += char(0xC0 | (u >> 6));
-                FLine += char(0x80 | (u & 0x3F));
+                Fold(out, 2);
+                *out++ = char(0xC0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3F));
             } else if (QChar::isHighSurrogate(u) && c + 1 < end && QChar::isLowSurrogate(c[1])) {
                 const char32_t code = QChar::surrogateToUcs4(u, c[1]);
                 ++c;
-                FLine += char(0xF0 | (code >> 18));
-                FLine += char(0x80 | ((code >> 12) & 0x3F));
-                FLine += char(0x80 | ((code >> 6) & 0x3F));
-                FLine += char(0x80 | (code & 0x3F));
+                Fold(out, 4);
+                *out++ = char(0xF0 | (code >> 18));
+                *out++ = char(0x80 | ((code >> 12) & 0x3F));
+                *out++ = char(0x80 | ((code >> 6) & 0x3F));
+                *out++ = char(0x80 | (code & 0x3F));
             } else {
                 // A lone surrogate is no character: U+FFFD stands for it.
                 const char16_t code = QChar::isSurrogate(u) ? char16_t(0xFFFD) : u;
-                FLine += char(0xE0 | (code >> 12));
-                FLine += char(0x80 | ((code >> 6) & 0x3F));
-                FLine += char(0x80 | (code & 0x3F));
+                Fold(out, 3);
+                *out++ = char(0xE0 | (code >> 12));
+                *out++ = char(0x80 | ((code >> 6) & 0x3F));
+                *out++ = char(0x80 | (code & 0x3F));
             }
         }
+        FSize = size_t(out - FBytes.data());
     }
-    // True when the piece [begin, cut) ends with the backslash that opens an escape
-    // pair: an odd run of backslashes before the cut. A piece always starts outside an
-    // escape pair.
-    static bool EndsInsideEscape(const char* begin, const char* cut)
+    void EndLine()
     {
-        int run = 0;
-        for (const char* p = cut; p > begin && p[-1] == '\\'; --p) ++run;
-        return run % 2 == 1;
+        Reserve(2);
+        FBytes[FSize++] = '\r';
+        FBytes[FSize++] = '\n';
+        FColumn = 0;
+        if (FSize >= FlushSize) Flush();
+    }
+    void Flush()
+    {
+        FFile.Write(QByteArrayView(FBytes.data(), qsizetype(FSize)));
+        FSize = 0;
+    }
+
+private:
+    // Room for more octets after the gathered ones.
+    void Reserve(size_t more)
+    {
+        if (FSize + more > FBytes.size()) FBytes.resize(std::max(2 * FBytes.size(), FSize + more));
+    }
+    // Starts a continuation line when an item of that many octets does not fit.
+    void Fold(char*& out, int octets)
+    {
+        if (FColumn + octets > MaxLineOctets) {
+            *out++ = '\r';
+            *out++ = '\n';
+            *out++ = ' ';
+            FColumn = 1;
+        }
+        FColumn += octets;
     }
 
     TExportFile& FFile;
-    std::string FLine;
-    std::string FBytes;
+    std::string FBytes; // its first FSize octets are gathered
+    size_t FSize = 0;
+    int FColumn = 0; // octets on the line being written
 };
 
-void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine)
+// Every year from the recorded date; an event of 29 February by its rule for the
+// years without one.
+std::string_view RecurrenceLine(const TEvent& event)
+{
+    if (event.DateInd() == 229) {
+        switch (event.NonLeapYearProc()) {
+        case TNonLeapYearProc::Dispaly228: return "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1";
+        case TNonLeapYearProc::Display301: return "RRULE:FREQ=YEARLY;BYYEARDAY=60";
+        case TNonLeapYearProc::Skip: break; // the yearly rule leaves out the years without the day
+        }
+    }
+    return "RRULE:FREQ=YEARLY";
+}
+
+// line: a text reused for the lines built per event.
+void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine, std::string& line)
 {
     // Fails here, before anything of the event is written, when the date is no date.
     const QDate date = event.DateTime();
 
     out.Line("BEGIN:VEVENT");
-    AppendUid(out.Begin("UID:"), event);
-    out.EndLine();
+    line.assign("UID:");
+    AppendUid(line, event);
+    out.Line(line);
     out.Line(stampLine);
-    AppendDate(out.Begin("DTSTART;VALUE=DATE:"), date);
+    line.assign("DTSTART;VALUE=DATE:");
+    AppendDate(line, date);
+    out.Line(line);
+    out.AppendAscii("SUMMARY:");
+    out.AppendText(event.Title());
     out.EndLine();
-    out.TextLine("SUMMARY:", event.Title());
-    if (!event.Content().isEmpty()) out.TextLine("DESCRIPTION:", event.Content());
-    const QString category = event.CategoryName();
-    if (!category.isEmpty()) out.TextLine("CATEGORIES:", category);
-    out.Line("TRANSP:TRANSPARENT");
-    if (event.DateInd() != 229)
-        out.Line("RRULE:FREQ=YEARLY");
-    else {
-        switch (event.NonLeapYearProc()) {
-        case TNonLeapYearProc::Skip: out.Line("RRULE:FREQ=YEARLY"); break;
-        case TNonLeapYearProc::Dispaly228: out.Line("RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1"); break;
-        case TNonLeapYearProc::Display301: out.Line("RRULE:FREQ=YEARLY;BYYEARDAY=60"); break;
-        }
+    if (!event.Content().isEmpty()) {
+        out.AppendAscii("DESCRIPTION:");
+        out.AppendText(event.Content());
+        out.EndLine();
     }
+    const QString category = event.CategoryName();
+    if (!category.isEmpty()) {
+        out.AppendAscii("CATEGORIES:");
+        out.AppendText(category);
+        out.EndLine();
+    }
+    out.Line("TRANSP:TRANSPARENT");
+    out.Line(RecurrenceLine(event));
     out.Line("END:VEVENT");
 }
 
@@ -213,7 +246,8 @@ void ExportIcsFile(const QString& fileName, const TEventList& events, const QDat
     out.Line("PRODID:-//Ovenna//Marlune " MARLUNE_VERSION "//JA");
     out.Line("CALSCALE:GREGORIAN");
     out.Line("X-WR-CALNAME:Marlune");
-    for (const auto& event : events) WriteEvent(out, *event, stampLine);
+    std::string line;
+    for (const auto& event : events) WriteEvent(out, *event, stampLine, line);
     out.Line("END:VCALENDAR");
     out.Flush();
     file.Commit();
