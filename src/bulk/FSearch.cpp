@@ -40,25 +40,6 @@ QHBoxLayout* NewBand(QWidget* parent, QBoxLayout* form, const QString& name, int
     return row;
 }
 
-// The save dialog's filters, by index: CSV, iCalendar, all files.
-const QString ExportFilter = QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*");
-constexpr int IcsFilter = 1;
-constexpr int AllFilesFilter = 2;
-
-// True for an iCalendar export. A name ending in .ics or .csv decides by its extension,
-// whichever filter was chosen; any other name gets the chosen filter's format and
-// extension (all files: CSV, and the name as typed).
-bool ChooseIcsExport(QString& fileName, int filter)
-{
-    const QString extension = QFileInfo(fileName).suffix();
-    if (extension.compare(QLatin1String("ics"), Qt::CaseInsensitive) == 0) return true;
-    if (extension.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) return false;
-    if (filter == AllFilesFilter) return false;
-    const bool ics = filter == IcsFilter;
-    fileName += ics ? QLatin1String(".ics") : QLatin1String(".csv");
-    return ics;
-}
-
 } // namespace
 
 TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent)
@@ -371,6 +352,29 @@ void TfrmSearch::btnDeleteClick()
     UpdateButtons(-1);
     Platform().ShowMessage(QStringLiteral("削除しました。"));
 }
+
+namespace {
+
+// The save dialog's filters, by index: CSV, iCalendar, all files.
+const QString ExportFilter = QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*");
+constexpr int IcsFilter = 1;
+constexpr int AllFilesFilter = 2;
+
+// True for an iCalendar export. A name ending in .ics or .csv decides by its extension,
+// whichever filter was chosen; any other name gets the chosen filter's format and
+// extension (all files: CSV, and the name as typed).
+bool ChooseIcsExport(QString& fileName, int filter)
+{
+    const QString extension = QFileInfo(fileName).suffix();
+    if (extension.compare(QLatin1String("ics"), Qt::CaseInsensitive) == 0) return true;
+    if (extension.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) return false;
+    if (filter == AllFilesFilter) return false;
+    const bool ics = filter == IcsFilter;
+    fileName += ics ? QLatin1String(".ics") : QLatin1String(".csv");
+    return ics;
+}
+
+} // namespace
 
 void TfrmSearch::btnExportClick()
 {
