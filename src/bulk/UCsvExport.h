@@ -19,5 +19,5 @@ QByteArray BuildExportCsv(const TEventList& events);
 // Builds the file and writes it through a temporary file in the same folder, which
 // replaces the target only when complete: a failure leaves the old file (or none) as
 // it was. A file that cannot be created or written raises std::runtime_error with the
-// file's name and the platform's message.
+// platform's message.
 void ExportCsvFile(const QString& fileName, const TEventList& events);

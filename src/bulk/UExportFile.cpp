@@ -1,10 +1,8 @@
 #include "bulk/UExportFile.h"
 
-#include <QDir>
-
 #include <stdexcept>
 
-TExportFile::TExportFile(const QString& fileName) : FFileName(fileName), FFile(fileName)
+TExportFile::TExportFile(const QString& fileName) : FFile(fileName)
 {
     if (!FFile.open(QIODevice::WriteOnly)) Fail();
 }
@@ -23,10 +21,5 @@ void TExportFile::Fail()
 {
     const QString reason = FFile.errorString();
     FFile.cancelWriting();
-    throw std::runtime_error(FileWriteErrorMessage(FFileName, reason).toStdString());
-}
-
-QString FileWriteErrorMessage(const QString& fileName, const QString& reason)
-{
-    return QStringLiteral("ファイル %1 に書き込めません。\n%2").arg(QDir::toNativeSeparators(fileName), reason);
+    throw std::runtime_error(reason.toStdString());
 }

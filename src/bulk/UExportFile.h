@@ -8,7 +8,7 @@
 
 class TExportFile {
 public:
-    // Each of these raises std::runtime_error with FileWriteErrorMessage when the
+    // Each of these raises std::runtime_error with the platform's message when the
     // file cannot be created or written.
     explicit TExportFile(const QString& fileName);
     void Write(QByteArrayView bytes);
@@ -20,9 +20,5 @@ public:
 private:
     [[noreturn]] void Fail();
 
-    QString FFileName;
     QSaveFile FFile;
 };
-
-// The file's name and the platform's reason.
-QString FileWriteErrorMessage(const QString& fileName, const QString& reason);

@@ -20,6 +20,7 @@ QString IcsEventUid(const TEvent& event);
 // which replaces the target only when complete: a failure leaves the old file (or
 // none) as it was. stamp is every event's DTSTAMP, the time of the export. An event
 // whose stored date is no calendar date fails with the date conversion error; a file
-// that cannot be created or written raises std::runtime_error naming the file.
+// that cannot be created or written raises std::runtime_error with the platform's
+// message.
 void ExportIcsFile(const QString& fileName, const TEventList& events,
                    const QDateTime& stamp = QDateTime::currentDateTimeUtc());
