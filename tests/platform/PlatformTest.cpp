@@ -116,7 +116,10 @@ TEST(QtSaveDialog, ReportsTheChosenFilterAndAddsItsExtensionToANameWithout)
             ASSERT_TRUE(dialog);
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_TRUE(types && name);
+            if (!types || !name) {
+                dialog->reject();
+                FAIL() << "no filter list or name box in the save dialog";
+            }
             types->setFocus();
             QTest::keyClick(types, Qt::Key_Home);
             for (int i = 0; i < c.filter; ++i) QTest::keyClick(types, Qt::Key_Down);
