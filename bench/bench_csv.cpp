@@ -2,11 +2,14 @@
 //   ReadImportCsv on a generated 100 MB import file with quoted fields, line breaks
 //   inside quotes and Japanese text (bytes per second);
 //   the export of all 1,000,000 events (the search and the file) beside the sqlite3
-//   shell writing the same four columns of the same database to a CSV file.
+//   shell writing the same four columns of the same database to a CSV file;
+//   the iCalendar export of the same events, the search and the file and the file
+//   alone, each beside its CSV figure above (at most 1.5 times it).
 #include "support/BenchData.h"
 #include "storage/MEvent.h"
 #include "bulk/UCsvExport.h"
 #include "bulk/UCsvImport.h"
+#include "bulk/UIcsExport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,6 +117,30 @@ void BM_ExportFileOnly(benchmark::State& state)
     state.counters["file_MB"] = double(FileSize(path)) / 1e6;
 }
 BENCHMARK(BM_ExportFileOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The iCalendar export of everything: the search, then the file.
+void BM_ExportAllEventsIcs(benchmark::State& state)
+{
+    LargeDatabase();
+    const QString path = OutputFolder().filePath(QStringLiteral("export.ics"));
+    for (auto _ : state) {
+        const TEventList events = TEvent::Select({});
+        ExportIcsFile(path, events);
+    }
+    state.counters["file_MB"] = double(FileSize(path)) / 1e6;
+}
+BENCHMARK(BM_ExportAllEventsIcs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The iCalendar writing alone, from events already read.
+void BM_ExportFileOnlyIcs(benchmark::State& state)
+{
+    LargeDatabase();
+    const TEventList events = TEvent::Select({});
+    const QString path = OutputFolder().filePath(QStringLiteral("export-only.ics"));
+    for (auto _ : state) ExportIcsFile(path, events);
+    state.counters["file_MB"] = double(FileSize(path)) / 1e6;
+}
+BENCHMARK(BM_ExportFileOnlyIcs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The sqlite3 shell writing the same four columns in the same order.
 void BM_Sqlite3ShellCsv(benchmark::State& state)

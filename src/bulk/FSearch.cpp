@@ -3,6 +3,7 @@
 
 #include "bulk/UCsvExport.h"
 #include "bulk/UCurrentRow.h"
+#include "bulk/UIcsExport.h"
 #include "common/UCalendar.h"
 #include "common/UWholeNumber.h"
 #include "dialogs/FEvent.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +30,18 @@ namespace {
 QString FileWriteErrorMessage(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("ファイル %1 に書き込めません。\n%2").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+// Runs one export writer under the busy cursor; its failure is reported with the
+// file's name.
+void WriteExport(const QString& fileName, const std::function<void()>& write)
+{
+    const TBusyCursor busy;
+    try {
+        write();
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(FileWriteErrorMessage(fileName, QString::fromUtf8(failure.what())).toStdString());
+    }
 }
 
 } // namespace
@@ -246,26 +260,48 @@ void TfrmSearch::btnDeleteClick()
     Platform().ShowMessage(QStringLiteral("削除しました。"));
 }
 
+namespace {
+
+// The save dialog's filters, by index: CSV, iCalendar, all files.
+const QString ExportFilter = QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*");
+constexpr int IcsFilter = 1;
+constexpr int AllFilesFilter = 2;
+
+// True for an iCalendar export. A name ending in .ics or .csv decides by its extension,
+// whichever filter was chosen; any other name gets the chosen filter's format and
+// extension (all files: CSV, and the name as typed).
+bool ChooseIcsExport(QString& fileName, int filter)
+{
+    const QString extension = QFileInfo(fileName).suffix();
+    if (extension.compare(QLatin1String("ics"), Qt::CaseInsensitive) == 0) return true;
+    if (extension.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) return false;
+    if (filter == AllFilesFilter) return false;
+    const bool ics = filter == IcsFilter;
+    fileName += ics ? QLatin1String(".ics") : QLatin1String(".csv");
+    return ics;
+}
+
+} // namespace
+
 void TfrmSearch::btnExportClick()
 {
-    const auto fileName = Platform().SaveFileName(
-        {QString(), QStringLiteral("CSV|*.csv|ALL|*.*"), QStringLiteral("csv"), false});
+    int filter = 0;
+    auto fileName = Platform().SaveFileName({QString(), ExportFilter, QStringLiteral("csv"), false, &filter});
     if (!fileName) return;
+    const bool ics = ChooseIcsExport(*fileName, filter);
     if (QFileInfo::exists(*fileName) &&
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
-    ExportCsv(*fileName);
+    if (ics)
+        WriteExport(*fileName, [&] { ExportIcsFile(*fileName, FEventModel->Events()); });
+    else
+        ExportCsv(*fileName);
     Platform().ShowMessage(QString::number(FEventModel->Count()) + QStringLiteral("件のデータをエクスポートしました。"));
 }
 
 void TfrmSearch::ExportCsv(const QString& fileName)
 {
-    const TBusyCursor busy;
-    try {
-        ExportCsvFile(fileName, FEventModel->Events());
-    } catch (const std::exception& failure) {
-        throw std::runtime_error(FileWriteErrorMessage(fileName, QString::fromUtf8(failure.what())).toStdString());
-    }
+    WriteExport(fileName, [&] { ExportCsvFile(fileName, FEventModel->Events()); });
 }
 
 void TfrmSearch::btnCloseClick()

@@ -1,9 +1,8 @@
 #include "bulk/UCsvExport.h"
 
-#include <QSaveFile>
-#include <QStringEncoder>
+#include "bulk/UExportFile.h"
 
-#include <stdexcept>
+#include <QStringEncoder>
 
 namespace {
 
@@ -115,12 +114,7 @@ QByteArray BuildExportCsv(const TEventList& events)
 void ExportCsvFile(const QString& fileName, const TEventList& events)
 {
     const QByteArray bytes = BuildExportCsv(events);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(message.toStdString());
-    }
-    if (!file.commit()) throw std::runtime_error(file.errorString().toStdString());
+    TExportFile file(fileName);
+    file.Write(bytes);
+    file.Commit();
 }

@@ -52,7 +52,8 @@ QString QtFileFilter(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        const QString shown = QStringLiteral(" (%1)").arg(patterns);
+        filters << (parts[i].endsWith(shown) ? parts[i] : parts[i] + shown);
     }
     return filters.join(QStringLiteral(";;"));
 }

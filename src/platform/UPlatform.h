@@ -19,8 +19,13 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 struct TFileDialogOptions {
     QString Title;
     QString Filter;     // pairs of caption and pattern: "CSV|*.csv|ALL|*.*"
-    QString DefaultExt; // added to a file name typed without an extension
+    // Added to a file name typed without an extension; in the save dialog, a chosen
+    // filter of the one pattern *.ext adds its own ext instead.
+    QString DefaultExt;
     bool FileMustExist = false;
+    // When set, the save dialog puts here the index (0 for the first) of the filter
+    // chosen when the user accepted.
+    int* ChosenFilter = nullptr;
 };
 
 class TPlatform {
@@ -61,5 +66,6 @@ QString FailureText(const std::exception& failure);
 // quoted long title leaves the box on screen. The caller's text stays whole.
 QString ElideForMessage(const QString& text, int maxLineLength = 120, int maxLines = 30);
 
-// "CSV|*.csv|ALL|*.*" in Qt's form: "CSV (*.csv);;ALL (*.*)".
+// "CSV|*.csv|ALL|*.*" in Qt's form: "CSV (*.csv);;ALL (*.*)". A caption that already
+// ends with its patterns in parentheses is taken as it is.
 QString QtFileFilter(const QString& filter);

@@ -107,8 +107,20 @@ std::optional<QString> TQtPlatform::SaveFileName(const TFileDialogOptions& optio
     dialog.setFileMode(QFileDialog::AnyFile);
     // The caller asks about overwriting an existing file itself.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // A name typed without an extension gets the chosen filter's, when it is the one
+    // pattern *.ext.
+    const QStringList filters = dialog.nameFilters();
+    const QStringList parts = options.Filter.split(u'|');
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        const QString pattern = parts.value(2 * filters.indexOf(filter) + 1);
+        const QString ext = pattern.mid(2);
+        const bool oneExtension = pattern.startsWith(QLatin1String("*.")) && !ext.isEmpty() &&
+                                  !ext.contains(u'*') && !ext.contains(u'?') && !ext.contains(u';');
+        dialog.setDefaultSuffix(oneExtension ? ext : options.DefaultExt);
+    });
     const QString file = RunFileDialog(dialog);
     if (file.isEmpty()) return std::nullopt;
+    if (options.ChosenFilter) *options.ChosenFilter = int(filters.indexOf(dialog.selectedNameFilter()));
     return file;
 }
 

@@ -20,6 +20,26 @@ constexpr const char* InsertSql =
 constexpr const char* ListSql = "SELECT events.*, categories.name, categories.sort_order FROM events JOIN "
                                 "categories ON events.category_id = categories.id ";
 
+// The engine's CURRENT_TIMESTAMP text "YYYY-MM-DD HH:MM:SS" (UTC) as a time; any other
+// text gives an invalid time.
+QDateTime StoredTimestamp(const SQLite::Column& column)
+{
+    const char* t = column.getText();
+    if (column.getBytes() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return {};
+    int parts[6];
+    const int starts[6] = {0, 5, 8, 11, 14, 17};
+    for (int i = 0; i < 6; ++i) {
+        const int length = i == 0 ? 4 : 2;
+        parts[i] = 0;
+        for (const char* c = t + starts[i]; c < t + starts[i] + length; ++c) {
+            if (*c < '0' || *c > '9') return {};
+            parts[i] = parts[i] * 10 + (*c - '0');
+        }
+    }
+    return QDateTime(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]), Qt::UTC);
+}
+
 // The day of the year on which an event of the month-day dateInd falls, by its 29 February
 // rule; a null date when it falls on no day of that year (skipped, or no calendar month-day).
 QDate FallingDay(int year, int dateInd, TNonLeapYearProc proc)
@@ -52,10 +72,11 @@ struct TEvent::TColumns {
     explicit TColumns(const TQuery& q)
         : id(q.getColumnIndex("id")), title(q.getColumnIndex("title")), content(q.getColumnIndex("content")),
           date(q.getColumnIndex("date")), nonLeapYearProc(q.getColumnIndex("non_leap_year_proc")),
-          noticeDays(q.getColumnIndex("notice_days")), categoryId(q.getColumnIndex("category_id"))
+          noticeDays(q.getColumnIndex("notice_days")), categoryId(q.getColumnIndex("category_id")),
+          createdAt(q.getColumnIndex("created_at"))
     {
     }
-    int id, title, content, date, nonLeapYearProc, noticeDays, categoryId;
+    int id, title, content, date, nonLeapYearProc, noticeDays, categoryId, createdAt;
 };
 
 void TEvent::SetDate(int date)
@@ -107,6 +128,7 @@ void TEvent::ReadRow(const TQuery& q, const TColumns& c)
     FNoticeDays = query::Int(q, c.noticeDays);
     FCategoryId = query::Int(q, c.categoryId);
     InitRelationalField();
+    FCreatedAt = StoredTimestamp(q.getColumn(c.createdAt));
 }
 
 void TEvent::BindValues(TQuery& q) const

@@ -6,6 +6,7 @@
 #include "common/UCalendar.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,11 @@ public:
     // Forgets the held category name.
     void InitRelationalField() { FCategoryName.clear(); }
 
+    // When the row was inserted (UTC, to the second), as read from the row; invalid for
+    // an event not read from a row, or a row whose created_at is not the engine's
+    // "YYYY-MM-DD HH:MM:SS" timestamp.
+    const QDateTime& CreatedAt() const { return FCreatedAt; }
+
     // 0, 1 and 2 give their rule; every other value gives Skip.
     static TNonLeapYearProc IntToNonLeapYearProc(int value);
 
@@ -122,6 +128,7 @@ private:
     int FNoticeDays = 0;
     int FCategoryId = -1;
     mutable QString FCategoryName;
+    QDateTime FCreatedAt;
 };
 
 // The text "\" "_" "%" escaped for LIKE ... ESCAPE '\', so that it matches literally.

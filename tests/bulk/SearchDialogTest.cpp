@@ -353,7 +353,7 @@ TEST_F(SearchDialogTest, ExportWritesTheListedResultAfterAskingAboutAnExistingFi
         platform.ExpectSaveFile(path).ExpectMessage(u"0件のデータをエクスポートしました。"_qs);
         Click(s.Export);
         EXPECT_EQ(ReadFile(path), header);
-        EXPECT_EQ(platform.Shown().at(1).Detail, u"CSV|*.csv|ALL|*.*"_qs);
+        EXPECT_EQ(platform.Shown().at(1).Detail, u"CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*"_qs);
 
         TypeInto(s.Title, u"閏日"_qs);
         Click(s.Search);
@@ -387,6 +387,76 @@ TEST_F(SearchDialogTest, ExportWritesTheListedResultAfterAskingAboutAnExistingFi
         Click(s.Export);
         EXPECT_EQ(ReadFile(path), header);
     });
+}
+
+TEST_F(SearchDialogTest, ExportFormatIsTheNamesExtensionElseTheChosenFilters)
+{
+    const struct {
+        const char* typed;
+        int filter; // 0 CSV, 1 iCalendar, 2 all files
+        const char* written;
+        bool ics;
+    } cases[] = {
+        {"a.ics", 0, "a.ics", true},      {"b.csv", 1, "b.csv", false}, {"c.ICS", 2, "c.ICS", true},
+        {"d", 1, "d.ics", true},          {"e", 0, "e.csv", false},     {"f", 2, "f", false},
+        {"g.txt", 1, "g.txt.ics", true},  {"h.txt", 0, "h.txt.csv", false},
+    };
+    Run([&](TSearch& s) {
+        TypeInto(s.Title, u"閏日"_qs);
+        Click(s.Search);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            platform.ExpectSaveFile(db.Folder() + u'/' + QString::fromUtf8(c.typed), c.filter)
+                .ExpectMessage(u"2件のデータをエクスポートしました。"_qs);
+            Click(s.Export);
+            const QByteArray bytes = ReadFile(db.Folder() + u'/' + QString::fromUtf8(c.written));
+            if (c.ics) {
+                EXPECT_TRUE(bytes.startsWith("BEGIN:VCALENDAR\r\n")) << bytes.left(20).toStdString();
+                EXPECT_EQ(bytes.count("\r\nBEGIN:VEVENT\r\n"), 2);
+            } else {
+                EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF日付,タイトル,詳細,カテゴリー\r\n")) << bytes.left(20).toStdString();
+            }
+        }
+    });
+    QStringList written;
+    for (const auto& c : cases) written << QString::fromUtf8(c.written);
+    written << u"Marlune.db"_qs;
+    written.sort();
+    EXPECT_EQ(QDir(db.Folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+}
+
+TEST_F(SearchDialogTest, IcsExportAsksBeforeReplacingAFileAndLeavesItWhenNotWritten)
+{
+    const QString path = db.Folder() + u"/calendar.ics"_qs;
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const QString overwrite = u"ファイルが存在します。上書きしても良いですか？"_qs;
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        // The name completed with the filter's extension is the one asked about.
+        platform.ExpectSaveFile(db.Folder() + u"/calendar"_qs, 1).ExpectConfirm(overwrite, false);
+        Click(s.Export);
+        platform.ExpectSaveFile(std::nullopt, 1);
+        Click(s.Export);
+        EXPECT_EQ(ReadFile(path), "old");
+
+        // A place that cannot be written: the error names the file, and nothing is made.
+        const QString unwritable = db.Folder() + u"/missing/calendar.ics"_qs;
+        platform.ExpectSaveFile(unwritable, 1).ExpectError(QString());
+        Click(s.Export);
+        EXPECT_TRUE(platform.BoxTexts().back().startsWith(u"ファイル "_qs + QDir::toNativeSeparators(unwritable)))
+            << platform.BoxTexts().back().toStdString();
+        EXPECT_FALSE(QDir(db.Folder() + u"/missing"_qs).exists());
+
+        platform.ExpectSaveFile(path, 0).ExpectConfirm(overwrite, true).ExpectMessage(u"5件のデータをエクスポートしました。"_qs);
+        Click(s.Export);
+    });
+    const QByteArray bytes = ReadFile(path);
+    EXPECT_TRUE(bytes.startsWith("BEGIN:VCALENDAR\r\n"));
+    EXPECT_EQ(bytes.count("\r\nEND:VEVENT\r\n"), 5);
 }
 
 TEST_F(SearchDialogTest, ThePaneAndTheCommandsFollowTheOneCurrentRow)

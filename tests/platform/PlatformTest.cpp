@@ -1,12 +1,18 @@
-// The platform layer: the command guard, the dialogs' modal results, and Qt's form
-// of the file filters.
+// The platform layer: the command guard, the dialogs' modal results, Qt's form of the
+// file filters, and Qt's save dialog with its filters.
 #include "support/ScriptedPlatform.h"
 #include "platform/UForm.h"
+#include "platform/UQtPlatform.h"
 #include "common/UMeasure.h"
 #include "common/UWholeNumber.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -86,6 +92,47 @@ TEST(PlatformText, FileFiltersInQtsForm)
 {
     EXPECT_EQ(QtFileFilter(QStringLiteral("CSV|*.csv|ALL|*.*")), QStringLiteral("CSV (*.csv);;ALL (*.*)"));
     EXPECT_EQ(QtFileFilter(QStringLiteral("Text|*.txt;*.csv")), QStringLiteral("Text (*.txt *.csv)"));
+    // A caption that already shows its pattern does not show it twice.
+    EXPECT_EQ(QtFileFilter(QStringLiteral("iCalendar ファイル (*.ics)|*.ics|ALL|*.*")),
+              QStringLiteral("iCalendar ファイル (*.ics);;ALL (*.*)"));
+}
+
+TEST(QtSaveDialog, ReportsTheChosenFilterAndAddsItsExtensionToANameWithout)
+{
+    const struct {
+        int filter;
+        const char* typed;
+        const char* chosen;
+    } cases[] = {
+        {0, "a", "a.csv"}, {1, "b", "b.ics"}, {2, "c", "c.csv"}, {1, "d.txt", "d.txt"}, {0, "e.ics", "e.ics"},
+    };
+    QTemporaryDir folder;
+    TQtPlatform platform;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // The user picks the filter from the list, types the name and presses Enter.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!types || !name) {
+                dialog->reject();
+                FAIL() << "no filter list or name box in the save dialog";
+            }
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Home);
+            for (int i = 0; i < c.filter; ++i) QTest::keyClick(types, Qt::Key_Down);
+            name->setText(folder.filePath(QString::fromUtf8(c.typed)));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        int chosen = -1;
+        const auto file = platform.SaveFileName(
+            {QString(), QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*"), QStringLiteral("csv"), false,
+             &chosen});
+        EXPECT_EQ(file.value_or(u"(cancelled)"_qs).toStdString(), folder.filePath(QString::fromUtf8(c.chosen)).toStdString());
+        EXPECT_EQ(chosen, c.filter);
+    }
 }
 
 TEST(Measures, RoundHalvesToTheEvenNeighbour)

@@ -53,9 +53,9 @@ TScriptedPlatform& TScriptedPlatform::ExpectOpenFile(std::optional<QString> file
     return *this;
 }
 
-TScriptedPlatform& TScriptedPlatform::ExpectSaveFile(std::optional<QString> file)
+TScriptedPlatform& TScriptedPlatform::ExpectSaveFile(std::optional<QString> file, int filter)
 {
-    FQueue.push_back({TKind::SaveFile, QString(), false, std::move(file)});
+    FQueue.push_back({TKind::SaveFile, QString(), false, std::move(file), {}, filter});
     return *this;
 }
 
@@ -140,6 +140,7 @@ std::optional<QString> TScriptedPlatform::SaveFileName(const TFileDialogOptions&
 {
     FShown.push_back({TKind::SaveFile, options.Title, options.Filter});
     const auto e = Take(TKind::SaveFile, options.Title);
+    if (e && e->Answer && options.ChosenFilter) *options.ChosenFilter = e->Filter;
     return e ? e->Answer : std::nullopt;
 }
 

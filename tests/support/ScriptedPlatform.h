@@ -36,7 +36,8 @@ public:
     // answer: the text typed and OK, or nothing for Cancel.
     TScriptedPlatform& ExpectPrompt(const QString& caption, std::optional<QString> answer);
     TScriptedPlatform& ExpectOpenFile(std::optional<QString> file);
-    TScriptedPlatform& ExpectSaveFile(std::optional<QString> file);
+    // filter: the index of the filter chosen in the save dialog (0 for the first).
+    TScriptedPlatform& ExpectSaveFile(std::optional<QString> file, int filter = 0);
     // The dialog of that objectName is shown modally and driven by script.
     TScriptedPlatform& ExpectModal(const QString& formName, TScript script);
     TScriptedPlatform& ExpectModeless(const QString& windowName);
@@ -70,6 +71,7 @@ private:
         bool Yes = false;
         std::optional<QString> Answer;
         TScript Script;
+        int Filter = 0;
     };
     // The next expectation, which must be of that kind; nothing when it is not.
     std::optional<TExpectation> Take(TKind kind, const QString& text);

@@ -1,0 +1,26 @@
+#pragma once
+// Writing events as an iCalendar file, for phone and desktop calendars: one calendar
+// named Marlune with one all-day event per event, recurring every year from its
+// recorded date. An event of 29 February keeps its rule for the years without one:
+//   not listed   RRULE:FREQ=YEARLY                        (only the leap years have the day)
+//   28 February  RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1 (the last day of February)
+//   1 March      RRULE:FREQ=YEARLY;BYYEARDAY=60            (the 60th day of the year)
+// UTF-8 without byte-order mark, CRLF line ends, lines folded at 75 octets between
+// whole characters.
+#include "storage/MEvent.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The event's UID, the same in every export: its id and the time its row was inserted
+// (UTC), then a fixed domain part, e.g. 42-20240406T123456Z@marlune.ovenna.invalid.
+QString IcsEventUid(const TEvent& event);
+
+// Writes the events, in their order, through a temporary file in the same folder,
+// which replaces the target only when complete: a failure leaves the old file (or
+// none) as it was. stamp is every event's DTSTAMP, the time of the export. An event
+// whose stored date is no calendar date fails with the date conversion error; a file
+// that cannot be created or written raises std::runtime_error with the platform's
+// message.
+void ExportIcsFile(const QString& fileName, const TEventList& events,
+                   const QDateTime& stamp = QDateTime::currentDateTimeUtc());
