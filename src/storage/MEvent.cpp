@@ -5,6 +5,7 @@
 #include "common/UWholeNumber.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -15,6 +16,23 @@ constexpr const char* InsertSql =
 
 constexpr const char* ListSql = "SELECT events.*, categories.name, categories.sort_order FROM events JOIN "
                                 "categories ON events.category_id = categories.id ";
+
+// The day of the year on which an event of the month-day dateInd falls, by its 29 February
+// rule; a null date when it falls on no day of that year (skipped, or no calendar month-day).
+QDate FallingDay(int year, int dateInd, TNonLeapYearProc proc)
+{
+    const int month = dateInd / 100;
+    const int day = dateInd % 100;
+    if (month == 2 && day == 29 && !IsLeapYear(year)) {
+        switch (proc) {
+        case TNonLeapYearProc::Dispaly228: return QDate(year, 2, 28);
+        case TNonLeapYearProc::Display301: return QDate(year, 3, 1);
+        case TNonLeapYearProc::Skip: return {};
+        }
+    }
+    if (!IsValidDate(year, month, day)) return {};
+    return QDate(year, month, day);
+}
 
 } // namespace
 
@@ -211,6 +229,47 @@ TEventList TEvent::SelectByMmdd(int mmdd, TSortOrder sortOrder, bool isLeapYear)
     auto q = query::New(std::string(ListSql) + clause + "  ORDER BY date " + direction + ", sort_order ASC" + ";");
     query::BindInt(q, ":DateInd", mmdd);
     return ReadList(q);
+}
+
+TEventOccurrenceList TEvent::SelectByDayRange(const QDate& first, const QDate& last, int categoryId)
+{
+    TEventOccurrenceList occurrences;
+    if (!first.isValid() || !last.isValid()) return occurrences;
+    const QDate start = std::max(first, QDate(1, 1, 1));
+    const QDate end = std::min({last, first.addDays(365), QDate(9999, 12, 31)});
+
+    std::string sql = std::string(ListSql) + "WHERE date_ind BETWEEN :From AND :To";
+    if (categoryId != -1) sql += " AND category_id = :CategoryId";
+    sql += " ORDER BY date ASC, sort_order ASC, events.id ASC;";
+
+    // One range of month-days for each year the span touches: a span over the new year is two.
+    for (QDate from = start; from <= end; from = QDate(from.year() + 1, 1, 1)) {
+        const QDate to = std::min(end, QDate(from.year(), 12, 31));
+        const int year = from.year();
+        int lowest = from.month() * 100 + from.day();
+        int highest = to.month() * 100 + to.day();
+        // In a year without 29 February its events fall on 28 February or 1 March by their rule:
+        // the range reaches their month-day whenever it holds either day.
+        if (!IsLeapYear(year) && lowest <= 301 && highest >= 228) {
+            lowest = std::min(lowest, 229);
+            highest = std::max(highest, 229);
+        }
+        auto q = query::New(sql);
+        query::BindInt(q, ":From", lowest);
+        query::BindInt(q, ":To", highest);
+        if (categoryId != -1) query::BindInt(q, ":CategoryId", categoryId);
+
+        // The rows come by recorded date, then category position; a stable sort by the
+        // falling day keeps that order within each day.
+        const auto yearBegins = occurrences.size();
+        for (auto& event : ReadList(q)) {
+            const QDate day = FallingDay(year, event->DateInd(), event->NonLeapYearProc());
+            if (day.isValid() && from <= day && day <= to) occurrences.push_back({day, std::move(event)});
+        }
+        std::stable_sort(occurrences.begin() + std::ptrdiff_t(yearBegins), occurrences.end(),
+                         [](const TEventOccurrence& a, const TEventOccurrence& b) { return a.Day < b.Day; });
+    }
+    return occurrences;
 }
 
 void TEvent::Save()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // What an event of 29 February does in a year without 29 February.
 enum class TNonLeapYearProc : std::uint8_t {
@@ -27,6 +28,13 @@ struct TEventCondition {
 
 class TEvent;
 using TEventList = TObjectList<TEvent>;
+
+// One event falling on one day of a span (the day it falls on by the 29 February rule).
+struct TEventOccurrence {
+    QDate Day;
+    std::unique_ptr<TEvent> Event;
+};
+using TEventOccurrenceList = std::vector<TEventOccurrence>;
 
 class TEvent : public TDataBaseCommon {
 public:
@@ -80,6 +88,10 @@ public:
     static TEventList Select(const TEventCondition& condition);
     // The events listed on a day: its month-day, and 29 February events by their rule.
     static TEventList SelectByMmdd(int mmdd, TSortOrder sortOrder, bool isLeapYear);
+    // The events falling on the days first..last (inclusive, at most 366 days, clamped to 9999-12-31),
+    // with the 29 February rule applied per year; categoryId -1 for every category. Sorted by the
+    // day it falls on, then the recorded date ascending, then the category's position.
+    static TEventOccurrenceList SelectByDayRange(const QDate& first, const QDate& last, int categoryId = -1);
 
     // Inserts this event as a new row and reads the row back.
     void Save() override;

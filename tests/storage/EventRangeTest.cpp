@@ -1,0 +1,192 @@
+// The events falling on a span of days: the same events on the same days as the
+// day list gives day by day, the clamps of the span, and the index it runs on.
+#include "storage/MCategory.h"
+#include "StorageCheck.h"
+#include "common/UCalendar.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Falling day as yyyymmdd, and the event's id: readable when a comparison fails.
+using TFall = std::pair<int, int>;
+
+int Ymd(const QDate& day)
+{
+    return day.year() * 10000 + day.month() * 100 + day.day();
+}
+
+std::vector<TFall> Falls(const TEventOccurrenceList& occurrences)
+{
+    std::vector<TFall> falls;
+    for (const auto& occurrence : occurrences) falls.emplace_back(Ymd(occurrence.Day), occurrence.Event->Id());
+    return falls;
+}
+
+// Three categories whose positions run against their ids, and events on every month-day
+// of a leap year in several recorded years, so that one day holds events of different
+// dates and, for one date, of different categories.
+class EventRangeTest : public DatabaseTest {
+protected:
+    EventRangeTest()
+    {
+        db.Connection().ExecSQL("UPDATE categories SET sort_order = 4 - sort_order;");
+        SQLite::Transaction transaction(Db());
+        const int categories[] = {one, two, three};
+        int n = 0;
+        for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1), ++n) {
+            const int year = 1950 + (n * 37) % 80;
+            db.AddEvent(year, day.month(), day.day(), QStringLiteral("a%1").arg(n), categories[n % 3]);
+            if (n % 4 == 0) db.AddEvent(year, day.month(), day.day(), QStringLiteral("b%1").arg(n), categories[(n + 1) % 3]);
+            if (n % 5 == 0) db.AddEvent(year - 3, day.month(), day.day(), QStringLiteral("c%1").arg(n), categories[(n + 2) % 3]);
+        }
+        // 29 February under each rule, and a recorded 29 February of a year without one.
+        db.AddEvent(1996, 2, 29, QStringLiteral("skip"), two, 0);
+        db.AddEvent(2000, 2, 29, QStringLiteral("to228"), three, 1);
+        db.AddEvent(2004, 2, 29, QStringLiteral("to301"), one, 2);
+        db.AddEvent(2000, 2, 29, QStringLiteral("to301 early"), two, 2);
+        db.AddEvent(2023, 2, 29, QStringLiteral("no such year"), one, 1);
+        // Stored month-days that are no day of any year.
+        db.AddEvent(2021, 2, 30, QStringLiteral("0230"), one);
+        db.AddEvent(2021, 4, 31, QStringLiteral("0431"), one);
+        db.AddEvent(2021, 1, 0, QStringLiteral("0100"), one);
+        db.AddEvent(2021, 13, 1, QStringLiteral("1301"), one);
+        transaction.commit();
+    }
+
+    // What the day list gives on one day, as falls on that day; each day is read once.
+    const std::vector<TFall>& DayList(const QDate& day, int categoryId)
+    {
+        const auto key = std::make_pair(Ymd(day), categoryId);
+        auto found = dayLists.find(key);
+        if (found == dayLists.end()) {
+            std::vector<TFall> falls;
+            for (const auto& event : TEvent::SelectByMmdd(day.month() * 100 + day.day(), TSortOrder::Asc,
+                                                          IsLeapYear(day.year())))
+                if (categoryId == -1 || event->CategoryId() == categoryId) falls.emplace_back(Ymd(day), event->Id());
+            found = dayLists.emplace(key, std::move(falls)).first;
+        }
+        return found->second;
+    }
+
+    int one = db.AddCategory(QStringLiteral("一"));
+    int two = db.AddCategory(QStringLiteral("二"));
+    int three = db.AddCategory(QStringLiteral("三"));
+    std::map<std::pair<int, int>, std::vector<TFall>> dayLists;
+};
+
+} // namespace
+
+TEST_F(EventRangeTest, EverySpanGivesWhatTheDayListGivesDayByDay)
+{
+    struct {
+        int year, days;
+        bool inCategory;
+    } cases[] = {
+        {2023, 1, false}, {2023, 2, false}, {2023, 30, false}, {2023, 366, false}, {2023, 2, true}, {2023, 366, true},
+        {2024, 1, false}, {2024, 2, false}, {2024, 30, false}, {2024, 366, false}, {2024, 2, true}, {2024, 366, true},
+    };
+    for (const auto& c : cases) {
+        const int categoryId = c.inCategory ? two : -1;
+        for (QDate first(c.year, 1, 1); first.year() == c.year; first = first.addDays(1)) {
+            const QDate last = first.addDays(c.days - 1);
+            std::vector<TFall> expected;
+            for (QDate day = first; day <= last; day = day.addDays(1)) {
+                const auto& falls = DayList(day, categoryId);
+                expected.insert(expected.end(), falls.begin(), falls.end());
+            }
+            SCOPED_TRACE(testing::Message() << "from " << Ymd(first) << ", " << c.days << " days, category "
+                                            << categoryId);
+            ASSERT_EQ(Falls(TEvent::SelectByDayRange(first, last, categoryId)), expected);
+        }
+    }
+}
+
+TEST_F(EventRangeTest, FallingEventsKeepTheirOwnRecordAndCategoryName)
+{
+    const auto march = TEvent::SelectByDayRange(QDate(2023, 3, 1), QDate(2023, 3, 1));
+    QStringList titles;
+    for (const auto& occurrence : march) titles << occurrence.Event->Title();
+    // By recorded date, then category position (三 before 二 before 一).
+    EXPECT_EQ(titles.mid(0, 2), QStringList({QStringLiteral("to301 early"), QStringLiteral("to301")}));
+    const auto& leap = *march[0].Event;
+    EXPECT_EQ(march[0].Day, QDate(2023, 3, 1));
+    EXPECT_EQ(leap.Date(), 20000229);
+    EXPECT_EQ(leap.NonLeapYearProc(), TNonLeapYearProc::Display301);
+    EXPECT_EQ(leap.CategoryName(), QStringLiteral("二"));
+}
+
+TEST_F(EventRangeTest, TheSpanStopsAtItsLimits)
+{
+    struct {
+        const char* what;
+        QDate first, last;
+        int firstDay, lastDay; // the first and last falling day, 0 for none
+    } cases[] = {
+        {"the last day there is", {9999, 12, 20}, {10000, 1, 20}, 99991220, 99991231},
+        {"at most 366 days", {2023, 1, 1}, {2025, 6, 1}, 20230101, 20240101},
+        {"last before first", {2023, 5, 2}, {2023, 5, 1}, 0, 0},
+        {"no first day", {}, {2023, 5, 1}, 0, 0},
+        {"no last day", {2023, 5, 1}, {}, 0, 0},
+        {"before the first year", {-1, 12, 30}, {1, 1, 2}, 10101, 10102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto falls = Falls(TEvent::SelectByDayRange(c.first, c.last));
+        if (c.firstDay == 0) {
+            EXPECT_TRUE(falls.empty());
+            continue;
+        }
+        ASSERT_FALSE(falls.empty());
+        EXPECT_EQ(falls.front().first, c.firstDay);
+        EXPECT_EQ(falls.back().first, c.lastDay);
+    }
+}
+
+TEST_F(EventRangeTest, MonthDaysThatAreNoDayAreNeverListed)
+{
+    for (const auto& occurrence : TEvent::SelectByDayRange(QDate(2024, 1, 1), QDate(2024, 12, 31))) {
+        const int dateInd = occurrence.Event->DateInd();
+        EXPECT_TRUE(dateInd != 230 && dateInd != 431 && dateInd != 100 && dateInd != 1301) << dateInd;
+    }
+}
+
+namespace {
+
+// Collects the text of every statement the connection runs.
+int CollectStatement(unsigned, void* context, void* statement, void*)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+    return 0;
+}
+
+} // namespace
+
+TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
+{
+    std::vector<std::string> statements;
+    sqlite3* handle = Db().getHandle();
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, CollectStatement, &statements);
+    (void)TEvent::SelectByDayRange(QDate(2023, 12, 20), QDate(2024, 1, 10));
+    (void)TEvent::SelectByDayRange(QDate(2023, 2, 20), QDate(2023, 3, 10), two);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+
+    // A span over the new year is two ranges; the other span is one.
+    ASSERT_EQ(statements.size(), 3u);
+    for (const auto& sql : statements) {
+        SCOPED_TRACE(sql);
+        SQLite::Statement plan(Db(), "EXPLAIN QUERY PLAN " + sql);
+        QStringList steps;
+        while (plan.executeStep()) steps << QString::fromStdString(plan.getColumn("detail").getString());
+        EXPECT_EQ(steps.filter(QStringLiteral("SEARCH events USING INDEX index_events_on_date_ind (date_ind>? AND "
+                                              "date_ind<?)")).size(), 1)
+            << steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(steps.filter(QStringLiteral("SCAN")), QStringList());
+    }
+}
