@@ -4,7 +4,7 @@
 // creating the main window until it is shown.
 #include "support/BenchData.h"
 #include "app/FMain.h"
-#include "app/UDataFolder.h"
+#include "common/UDataFolder.h"
 #include "platform/UQtPlatform.h"
 
 #include <QCalendarWidget>

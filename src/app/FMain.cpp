@@ -6,7 +6,7 @@
 #include "bulk/FSearch.h"
 #include "storage/MSettings.h"
 #include "common/UCalendar.h"
-#include "app/UDataFolder.h"
+#include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
 #include "views/UEventListModel.h"
 #include "common/UMeasure.h"

@@ -62,13 +62,26 @@ void TDbConnection::Connect()
 {
     const QString path = Param(QStringLiteral("DataBase"));
     const QByteArray native = QFile::encodeName(path);
+    const QString busyTimeout = Param(QStringLiteral("BusyTimeout"));
+    const int timeoutMs = busyTimeout.isEmpty() ? 10000 : busyTimeout.toInt();
+
+    if (Param(QStringLiteral("OpenMode")) == QLatin1String("ReadOnly")) {
+        auto database = std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READONLY, timeoutMs);
+        // A reader asks for no journal mode and no foreign keys: both could need the
+        // file to change. query_only guards against any write reaching the file.
+        database->exec("PRAGMA cache_size = 10000;");
+        database->exec("PRAGMA query_only = ON;");
+        FDatabase = std::move(database);
+        return;
+    }
+
     // A new database holds personal data: create the file for its owner only.
     // An existing file keeps its permissions.
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
 
     auto database = std::make_unique<SQLite::Database>(native.constData(),
-                                                       SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
+                                                       SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, timeoutMs);
     // Synchronous FULL rather than OFF: a power loss must not corrupt the one file
     // that holds the user's data.
     database->exec("PRAGMA cache_size = 10000;");

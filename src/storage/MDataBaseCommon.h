@@ -33,6 +33,9 @@ public:
 
 // The program's database connection. It opens (and creates) the file with the
 // program's connection settings; the main window owns the one instance.
+// "OpenMode=ReadOnly" opens an existing file for reading only: nothing is created
+// and no write lock is ever taken. "BusyTimeout" is the wait for a locked file in
+// milliseconds (10000 when not set).
 class TDbConnection {
 public:
     TDbConnection();
@@ -46,7 +49,8 @@ public:
 
     // Opens the file named by "DataBase", creating a missing one readable by its
     // owner only, and sends the connection's pragmas. An existing file that is not
-    // a database fails here and is left untouched.
+    // a database fails here and is left untouched. In read-only mode a missing file
+    // fails and only pragmas that change nothing in the file are sent.
     void Connect();
     void Disconnect();
     bool Connected() const;

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "app/UDataFolder.h"
+#include "common/UDataFolder.h"
 
 #include <QAction>
 #include <QCalendarWidget>
