@@ -1,0 +1,17 @@
+#pragma once
+// Sending a desktop notification: the interface the run uses, and the one that
+// talks to the freedesktop notification service on the session bus.
+#include "cli/UUpcomingList.h"
+
+class TNotifier {
+public:
+    virtual ~TNotifier() = default;
+    // Shows the notification; raises ECommandError (status 1) when it cannot.
+    virtual void Notify(const TNotification& notification) = 0;
+};
+
+// org.freedesktop.Notifications on the session bus, through Qt D-Bus.
+class TDBusNotifier : public TNotifier {
+public:
+    void Notify(const TNotification& notification) override;
+};
