@@ -23,10 +23,9 @@ QDBusMessage Call(QDBusConnection& bus, const QString& method, const QVariantLis
 
 void TDBusNotifier::Notify(const TNotification& notification)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!FBus.isConnected()) {
         throw ECommandError(1, QStringLiteral("セッションバスに接続できないため、通知を送れません: %1")
-                                   .arg(bus.lastError().message()));
+                                   .arg(FBus.lastError().message()));
     }
     const auto fail = [](const QDBusError& error) {
         return ECommandError(1, QStringLiteral("通知サービス (%1) に通知を送れません: %2").arg(Service, error.message()));
@@ -34,7 +33,7 @@ void TDBusNotifier::Notify(const TNotification& notification)
 
     // A service that reads markup in the body would take "<" or "&" in a title as
     // the start of a tag or an entity: escape the body for such a service only.
-    const QDBusReply<QStringList> capabilities = Call(bus, QStringLiteral("GetCapabilities"));
+    const QDBusReply<QStringList> capabilities = Call(FBus, QStringLiteral("GetCapabilities"));
     if (!capabilities.isValid()) throw fail(capabilities.error());
     const QString body = capabilities.value().contains(QLatin1String("body-markup"))
                              ? notification.Body.toHtmlEscaped()
@@ -42,7 +41,7 @@ void TDBusNotifier::Notify(const TNotification& notification)
 
     // app name, id to replace (none), icon, summary, body, actions, hints, timeout (the service's own)
     const QDBusReply<uint> id =
-        Call(bus, QStringLiteral("Notify"),
+        Call(FBus, QStringLiteral("Notify"),
              {QStringLiteral("Marlune"), uint(0), QStringLiteral("marlune"), notification.Summary, body, QStringList(),
               QVariantMap(), int(-1)});
     if (!id.isValid()) throw fail(id.error());

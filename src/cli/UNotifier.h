@@ -3,6 +3,8 @@
 // talks to the freedesktop notification service on the session bus.
 #include "cli/UUpcomingList.h"
 
+#include <QDBusConnection>
+
 class TNotifier {
 public:
     virtual ~TNotifier() = default;
@@ -10,8 +12,12 @@ public:
     virtual void Notify(const TNotification& notification) = 0;
 };
 
-// org.freedesktop.Notifications on the session bus, through Qt D-Bus.
+// org.freedesktop.Notifications on a bus (the session bus), through Qt D-Bus.
 class TDBusNotifier : public TNotifier {
 public:
+    explicit TDBusNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus()) : FBus(bus) {}
     void Notify(const TNotification& notification) override;
+
+private:
+    QDBusConnection FBus;
 };

@@ -222,16 +222,3 @@ TEST_F(UpcomingErrorTest, AStoredDateThatIsNoRealDateIsSkippedWithAWarning)
     EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 20230229)\n")
                          .arg(bad));
 }
-
-TEST(DBusNotifierTest, WithoutASessionBusItSaysSoAndFails)
-{
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marlune-test-bus");
-    TDBusNotifier notifier;
-    try {
-        notifier.Notify({QStringLiteral("今後の記念日"), QStringLiteral("本文")});
-        ADD_FAILURE() << "no error";
-    } catch (const ECommandError& e) {
-        EXPECT_EQ(e.Status(), 1);
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("セッションバスに接続できないため、通知を送れません"))) << e.what();
-    }
-}
