@@ -1,7 +1,9 @@
 // marlune-upcoming as a whole process on the database of 1,000,000 events, beside
 // remind and BSD calendar listing the same day from the same 1,000,000 yearly
 // entries (their input files are written from the same generated events). Measured
-// per run: the wall time from start to exit, and the child's peak memory.
+// per run: the wall time from start to exit, and the child's peak memory. Linux keeps
+// a process's peak across exec, and a spawned child starts as this process: a peak
+// below this process's own size shows as this process's size.
 #include "support/BenchData.h"
 
 #include <QDir>
@@ -48,6 +50,8 @@ void WritePeerFile(const QString& path, const std::function<QByteArray(const ben
 }
 
 // One line per event; the title without line breaks, which both formats end a line with.
+// The line makers return a QByteArray, not the string builder that "+" makes: the
+// builder would refer to pieces that are gone once the maker returns.
 QByteArray TitleOf(const benchdata::TBenchEvent& event)
 {
     return event.Title.toUtf8().replace('\n', ' ');
@@ -60,14 +64,14 @@ void PreparePeerFiles()
     benchdata::TBenchDatabase database(EventCount); // makes the cached database when missing
     WritePeerFile(
         PeerFile("events.rem"),
-        [](const benchdata::TBenchEvent& e) {
+        [](const benchdata::TBenchEvent& e) -> QByteArray {
             return "REM " + QByteArray(months[e.Month - 1]) + ' ' + QByteArray::number(e.Day) + " MSG " + TitleOf(e) +
                    '\n';
         },
         QByteArray());
     WritePeerFile(
         PeerFile("events.calendar"),
-        [](const benchdata::TBenchEvent& e) {
+        [](const benchdata::TBenchEvent& e) -> QByteArray {
             return QByteArray::number(e.Month) + '/' + QByteArray::number(e.Day) + '\t' + TitleOf(e) + '\n';
         },
         "LANG=utf-8\n");
