@@ -6,6 +6,7 @@
 #include "bulk/FSearch.h"
 #include "storage/MSettings.h"
 #include "common/UCalendar.h"
+#include "app/UAutostart.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
 #include "views/UEventListModel.h"
@@ -34,6 +35,7 @@ const char* const ImageNames[] = {"Category", "AddEvent",  "Yesterday",   "Today
 
 QIcon ImageListIcon(int index)
 {
+    if (index < 0) return {}; // an action without a picture
     return QIcon(QStringLiteral(":/icons/main/%1.svg").arg(QLatin1String(ImageNames[index])));
 }
 
@@ -96,6 +98,12 @@ void TfrmMain::CreateActions()
                             event, 7, &TfrmMain::actSortDescExecute);
     actExit = NewAction("actExit", QStringLiteral("終了(&X)"), QStringLiteral("アプリケーションを終了します"),
                         QStringLiteral("ファイル"), 12, &TfrmMain::actExitExecute);
+    // On or off as the autostart entry is there or not; nothing in the settings.
+    actNotifyAtLogin = NewAction("actNotifyAtLogin", QStringLiteral("ログイン時に今後の記念日を通知"),
+                                 QStringLiteral("ログインしたときに、今後の記念日をデスクトップに通知します"),
+                                 QStringLiteral("ファイル"), -1, &TfrmMain::actNotifyAtLoginExecute);
+    actNotifyAtLogin->setCheckable(true);
+    actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
 
     actGoPreviousday->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     actGoToday->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -118,6 +126,8 @@ void TfrmMain::CreateControls()
     mnuMain->setObjectName(QStringLiteral("mnuMain"));
     QMenu* mnuFile = mnuMain->addMenu(QStringLiteral("ファイル(&F)"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->addAction(actNotifyAtLogin);
+    mnuFile->addSeparator();
     mnuFile->addAction(actExit);
     QMenu* mnuEvent = mnuMain->addMenu(QStringLiteral("イベント(&E)"));
     mnuEvent->setObjectName(QStringLiteral("mnuEvent"));
@@ -455,6 +465,17 @@ void TfrmMain::actSortDescExecute()
 {
     ApplySortOrder(TSortOrder::Desc);
     LoadEvents(calDate->selectedDate());
+}
+
+void TfrmMain::actNotifyAtLoginExecute()
+{
+    try {
+        SetNotifyAtLogin(actNotifyAtLogin->isChecked(), UpcomingProgram());
+    } catch (...) {
+        // The check mark keeps showing whether the entry is there.
+        actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+        throw;
+    }
 }
 
 void TfrmMain::actExitExecute()

@@ -78,6 +78,7 @@ private:
     void actGoPreviousdayExecute();
     void actGoTodayExecute();
     void actGoNextDayExecute();
+    void actNotifyAtLoginExecute();
     void actReloadExecute();
     void actSortAscExecute();
     void actSortDescExecute();
@@ -106,6 +107,7 @@ private:
     QAction* actSortAsc = nullptr;
     QAction* actSortDesc = nullptr;
     QAction* actExit = nullptr;
+    QAction* actNotifyAtLogin = nullptr;
     QActionGroup* FSortGroup = nullptr;
 
     QToolBar* tlbMain = nullptr;

@@ -1,7 +1,10 @@
 // The notification at login: the autostart entry, written whole and valid for the
-// program wherever it is installed, and removed again.
+// program wherever it is installed, and removed again; the main window's action
+// that writes and removes it.
+#include "MainWindowFixture.h"
 #include "app/UAutostart.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,15 +35,22 @@ QString ValidatorComplaints(const QString& path)
     return validate.exitCode() == 0 && output.isEmpty() ? QString() : output + QStringLiteral(" (failed)");
 }
 
+// A config home of the test's own.
+class AutostartTest : public ::testing::Test {
+protected:
+    AutostartTest() { qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); }
+    QTemporaryDir config;
+};
+
 } // namespace
 
-TEST(AutostartTest, TheEntryLivesInTheAutostartFolderOfTheConfigHome)
+TEST_F(AutostartTest, TheEntryLivesInTheAutostartFolderOfTheConfigHome)
 {
     EXPECT_EQ(AutostartEntryPath(),
               qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/marlune-upcoming.desktop"));
 }
 
-TEST(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
+TEST_F(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
 {
     const bool canValidate = !QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty();
     if (!canValidate) std::cerr << "desktop-file-validate is not installed: the entries are not validated\n";
@@ -73,7 +83,7 @@ TEST(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
     EXPECT_NO_THROW(SetNotifyAtLogin(false, QStringLiteral("marlune-upcoming")));
 }
 
-TEST(AutostartTest, AnEntryThatCannotBeWrittenFailsWithTheReasonAndLeavesNoFile)
+TEST_F(AutostartTest, AnEntryThatCannotBeWrittenFailsWithTheReasonAndLeavesNoFile)
 {
     // A file where the autostart folder should be.
     const QString folder = QFileInfo(AutostartEntryPath()).absolutePath();
@@ -85,4 +95,44 @@ TEST(AutostartTest, AnEntryThatCannotBeWrittenFailsWithTheReasonAndLeavesNoFile)
     EXPECT_THROW(SetNotifyAtLogin(true, QStringLiteral("marlune-upcoming")), std::runtime_error);
     EXPECT_FALSE(NotifyAtLoginEnabled());
     QFile::remove(folder);
+}
+
+TEST_F(MainWindowTest, NotifyAtLoginWritesAndRemovesTheAutostartEntryAndShowsWhetherItIsThere)
+{
+    Open();
+    QAction* action = &Action("actNotifyAtLogin");
+    EXPECT_EQ(action->text(), QStringLiteral("ログイン時に今後の記念日を通知"));
+    EXPECT_TRUE(action->isCheckable());
+    EXPECT_FALSE(action->isChecked());
+
+    action->trigger();
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_TRUE(ExecLineOf(AutostartEntryPath()).endsWith("marlune-upcoming --notify"));
+
+    // The next start reads the state from the file; the settings keep only their own keys.
+    Close();
+    EXPECT_EQ(QueryInt("SELECT COUNT(*) FROM settings WHERE key NOT IN ('ApplicationVersion', 'ContentHeight', "
+                       "'EventCategoryWidth', 'EventDateFormat', 'EventDateWidth', 'EventSortOrder', "
+                       "'EventTitleWidth', 'FormMainHeight', 'FormMainWidth', 'TargetDateFormat');"),
+              0);
+    Open();
+    action = &Action("actNotifyAtLogin");
+    EXPECT_TRUE(action->isChecked());
+    action->trigger();
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_FALSE(QFileInfo::exists(AutostartEntryPath()));
+}
+
+TEST_F(MainWindowTest, AnAutostartEntryThatCannotBeWrittenIsReportedAndStaysOff)
+{
+    Open();
+    const QString folder = QFileInfo(AutostartEntryPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder); // a file where the autostart folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform.ExpectError(QStringLiteral("フォルダーを作成できません: %1").arg(folder));
+    Action("actNotifyAtLogin").trigger();
+    EXPECT_FALSE(Action("actNotifyAtLogin").isChecked());
+    EXPECT_FALSE(NotifyAtLoginEnabled());
 }

@@ -12,6 +12,7 @@
 MainWindowTest::MainWindowTest()
 {
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
 }
 
 MainWindowTest::~MainWindowTest()
