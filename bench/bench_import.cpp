@@ -3,8 +3,13 @@
 //   storing it: the events built and inserted in one transaction;
 //   opening plus storing, beside the sqlite3 shell importing the same file with .import
 //   into a plain table;
+//   storing beside the bare loop: a prepared insert of the same rows bound by position;
 //   a file whose every row has a faulty date: opening it, and deleting one row of it
-//   (which checks every row again and rebuilds its 100,000 errors).
+//   (which checks every row again and rebuilds its 100,000 errors);
+//   hostile files: one 10 MB line with and without commas, in ASCII and in Japanese,
+//   100 MB of 1,000,000 rows, 1,000,000 empty lines and a file with NUL bytes, each
+//   opened in the dialog, with its time per MB beside the normal file's and its peak
+//   memory beside ten times its size plus the memory in use before it was opened.
 // Peak memory is the process's largest resident size so far.
 #include "support/BenchData.h"
 #include "dialogs/FCategory.h"
@@ -12,19 +17,26 @@
 #include "bulk/FImportHelp.h"
 #include "storage/MDataBaseCommon.h"
 #include "bulk/UCsvExport.h"
+#include "bulk/UCsvImport.h"
+#include "bulk/UDateText.h"
+#include "common/UWholeNumber.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -37,6 +49,13 @@ QTemporaryDir& Folder()
     return folder;
 }
 
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
 QString CsvField(const QString& value)
 {
     if (!NeedsCsvQuotes(value)) return value;
@@ -45,23 +64,99 @@ QString CsvField(const QString& value)
     return u'"' + doubled + u'"';
 }
 
-// An import file of RowCount generated events: date, title, detail. With faulty set,
+// The lines of the generated events 0..count-1: date, title, detail. With faulty set,
 // every date has the month 13.
-QString ImportFile(bool faulty)
+QByteArray EventLines(int count, bool faulty)
 {
-    const QString path = Folder().filePath(faulty ? QStringLiteral("faulty.csv") : QStringLiteral("import.csv"));
-    if (QFile::exists(path)) return path;
     QByteArray bytes;
-    for (int i = 0; i < RowCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         const benchdata::TBenchEvent e = benchdata::MakeEvent(i);
         const QString line = QStringLiteral("%1-%2-%3,").arg(e.Year).arg(faulty ? 13 : e.Month).arg(e.Day) +
                              CsvField(e.Title) + u',' + CsvField(e.Content) + QStringLiteral("\r\n");
         bytes += line.toUtf8();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write the import file");
+    return bytes;
+}
+
+// An import file of RowCount generated events.
+QString ImportFile(bool faulty)
+{
+    const QString path = Folder().filePath(faulty ? QStringLiteral("faulty.csv") : QStringLiteral("import.csv"));
+    if (!QFile::exists(path)) WriteBytes(path, EventLines(RowCount, faulty));
     return path;
+}
+
+// The files an attacker or an accident may give the dialog.
+enum THostileFile {
+    hfLineAscii,          // one 10 MB line of ASCII letters, no comma: one faulty date
+    hfLineJapanese,       // the same in Japanese
+    hfLineAsciiCommas,    // one 10 MB line of ASCII fields of 100 letters between commas
+    hfLineJapaneseCommas, // the same in Japanese
+    hfMillionRows,        // the generated events 0..999,999
+    hfMillionEmptyLines,  // 1,000,000 empty lines
+    hfNulBytes,           // 100,000 rows with a NUL byte in every title, then 1 MB of NUL bytes
+    hfCount
+};
+
+const char* HostileName(int kind)
+{
+    static const char* const names[] = {"10MB line ASCII",         "10MB line Japanese",
+                                        "10MB line ASCII commas",  "10MB line Japanese commas",
+                                        "1,000,000 rows",          "1,000,000 empty lines",
+                                        "NUL bytes"};
+    return names[kind];
+}
+
+QByteArray HostileBytes(int kind)
+{
+    constexpr qsizetype TenMB = 10'000'000;
+    const auto line = [](const QString& unit, bool commas) {
+        const QByteArray piece = (commas ? unit.repeated(100) + u',' : unit).toUtf8();
+        QByteArray bytes;
+        bytes.reserve(TenMB + piece.size());
+        while (bytes.size() < TenMB) bytes += piece;
+        return bytes;
+    };
+    switch (kind) {
+    case hfLineAscii: return line(QStringLiteral("a"), false);
+    case hfLineJapanese: return line(QStringLiteral("年"), false);
+    case hfLineAsciiCommas: return line(QStringLiteral("a"), true);
+    case hfLineJapaneseCommas: return line(QStringLiteral("年"), true);
+    case hfMillionRows: return EventLines(10 * RowCount, false);
+    case hfMillionEmptyLines: return QByteArray(10 * RowCount, '\n');
+    case hfNulBytes: {
+        // Every title starts with "a", a NUL byte and "b"; then a line of 1 MB of NUL bytes.
+        QByteArray bytes;
+        for (QByteArray line : EventLines(RowCount, false).split('\n')) {
+            if (line.isEmpty()) continue;
+            line.insert(line.indexOf(',') + 1, QByteArray("a\0b", 3));
+            bytes += line + '\n';
+        }
+        return bytes + QByteArray(1'000'000, '\0');
+    }
+    default: throw std::logic_error("no such file");
+    }
+}
+
+QString HostileFile(int kind)
+{
+    const QString path = Folder().filePath(QStringLiteral("hostile%1.csv").arg(kind));
+    if (!QFile::exists(path)) WriteBytes(path, HostileBytes(kind));
+    return path;
+}
+
+// The resident memory of the process in MiB: now, or at its peak since the last
+// ResetPeakMemory (Linux keeps that peak in VmHWM).
+double ResidentMB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
+}
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The desktop of the benchmark: the file dialog answers with the file to open, boxes
@@ -96,6 +191,7 @@ public:
     TEmptyDatabase& operator=(const TEmptyDatabase&) = delete;
 
     int EventCount() { return FConnection.Database().execAndGet("SELECT COUNT(*) FROM events").getInt(); }
+    sqlite3* Handle() { return FConnection.Database().getHandle(); }
 
 private:
     TDbConnection FConnection;
@@ -185,33 +281,99 @@ void BM_Sqlite3ShellImport(benchmark::State& state)
 }
 BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The normal file's open time per MB, for the ratios of BM_OpenHostileFile.
+double GOpenSecondsPerMB = 0;
+
+double FileMB(const QString& path)
+{
+    return double(QFileInfo(path).size()) / 1e6;
+}
+
 void BM_OpenFile(benchmark::State& state)
 {
     const QString file = ImportFile(false);
     TEmptyDatabase database;
     TShownImport dialog;
-    for (auto _ : state) dialog.Open(file);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        dialog.Open(file);
+        total += Seconds(start);
+    }
     if (dialog.Rows() != RowCount || dialog.Errors() != 0) state.SkipWithError("unexpected rows or errors");
+    GOpenSecondsPerMB = total / double(state.iterations()) / FileMB(file);
+    state.counters["file_MB"] = FileMB(file);
+    state.counters["ms_per_MB"] = GOpenSecondsPerMB * 1000;
     state.counters["peak_MB"] = benchdata::PeakMemoryMB();
 }
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The floor of storing: the rows of the same file, read beforehand, inserted by a
+// prepared statement bound by position in one transaction on the program's
+// connection; the dates go through the same text rule as in the dialog.
+double GBareInsertSeconds = 0;
+
+void BM_BareInsertLoop(benchmark::State& state)
+{
+    const std::vector<TImportRecord> records = ReadImportFile(ImportFile(false));
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TEmptyDatabase database;
+        sqlite3* db = database.Handle();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, notice_days, "
+                           "category_id) VALUES (?, ?, ?, ?, 0, 0, 1);",
+                           -1, &stmt, nullptr);
+        for (const TImportRecord& record : records) {
+            const QStringList pieces = SplitDate(record.Date);
+            const int date = StrToInt(pieces[0]) * 10000 + StrToInt(pieces[1]) * 100 + StrToInt(pieces[2]);
+            const QByteArray title = record.Title.toUtf8();
+            const QByteArray content = record.Content.toUtf8();
+            sqlite3_bind_text(stmt, 1, title.constData(), int(title.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, content.constData(), int(content.size()), SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 3, date);
+            sqlite3_bind_int(stmt, 4, date % 10000);
+            if (sqlite3_step(stmt) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        total += Seconds(start);
+        state.PauseTiming();
+        if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
+        state.ResumeTiming();
+    }
+    GBareInsertSeconds = total / double(state.iterations());
+}
+BENCHMARK(BM_BareInsertLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Storing beside the bare loop just before it: x_bare is the ratio of their times.
 void BM_StoreImport(benchmark::State& state)
 {
     const QString file = ImportFile(false);
+    double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TEmptyDatabase database;
         TShownImport dialog;
         dialog.Open(file);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         dialog.Store();
+        total += Seconds(start);
         state.PauseTiming();
         if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
         state.ResumeTiming();
     }
+    if (GBareInsertSeconds > 0) state.counters["x_bare"] = total / double(state.iterations()) / GBareInsertSeconds;
     state.counters["peak_MB"] = benchdata::PeakMemoryMB();
 }
+
 BENCHMARK(BM_StoreImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_OpenAndStore(benchmark::State& state)
@@ -271,5 +433,42 @@ void BM_DeleteRowOfFaultyFile(benchmark::State& state)
     state.counters["peak_MB"] = benchdata::PeakMemoryMB();
 }
 BENCHMARK(BM_DeleteRowOfFaultyFile)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// One hostile file opened in a fresh dialog, after the normal file (BM_OpenFile) for
+// the ratio x_normal: this file's time per MB over the normal file's. limit_MB is ten
+// times the file's size plus the memory in use just before the opening.
+void BM_OpenHostileFile(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    state.SetLabel(HostileName(kind));
+    const QString file = HostileFile(kind);
+    TEmptyDatabase database;
+    TShownImport dialog;
+    double total = 0;
+    double peak = 0;
+    double limit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialog.Open(ImportFile(false)); // something to replace, as a user's second opening
+        const double idle = ResidentMB("VmRSS:");
+        ResetPeakMemory();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        dialog.Open(file);
+        total += Seconds(start);
+        state.PauseTiming();
+        peak = std::max(peak, ResidentMB("VmHWM:"));
+        limit = 10 * FileMB(file) + idle;
+        state.ResumeTiming();
+    }
+    const double perMB = total / double(state.iterations()) / FileMB(file);
+    state.counters["file_MB"] = FileMB(file);
+    state.counters["rows"] = dialog.Rows();
+    state.counters["ms_per_MB"] = perMB * 1000;
+    if (GOpenSecondsPerMB > 0) state.counters["x_normal"] = perMB / GOpenSecondsPerMB;
+    state.counters["peak_MB"] = peak;
+    state.counters["limit_MB"] = limit;
+}
+BENCHMARK(BM_OpenHostileFile)->DenseRange(0, hfCount - 1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace

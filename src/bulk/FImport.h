@@ -3,18 +3,14 @@
 // title of every row, lists and paints every problem, lets the user correct cells
 // or delete rows, and stores all rows as new events of one category in one
 // transaction.
-#include "storage/MCategory.h"
 #include "platform/UForm.h"
 
 #include <QString>
+#include <memory>
 
-class QComboBox;
-class QLabel;
-class QModelIndex;
-class QPlainTextEdit;
-class QPushButton;
-class QSplitter;
-class QTableView;
+namespace Ui {
+class TfrmImport;
+}
 class TfrmCategory;
 class TfrmImportHelp;
 class TImportErrorList;
@@ -26,6 +22,7 @@ public:
     TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImportHelp& frmImportHelp,
                QWidget* parent = nullptr);
     ~TfrmImport() override;
+    Q_DISABLE_COPY_MOVE(TfrmImport)
 
 protected:
     void FormShow() override;
@@ -56,27 +53,12 @@ private:
     int CurrentRow() const;
     void SelectCell(int row, int column);
 
+    const std::unique_ptr<Ui::TfrmImport> ui;
     TfrmCategory& FfrmCategory;
     TfrmImportHelp& FfrmImportHelp;
-    TCategoryList FCategories;
     TImportTable* FTable;
     TImportErrorList* FErrors;
     int FContentRow = -1;
     // The program is changing the error list (not the user choosing an entry).
     bool FChangingErrors = false;
-
-    QPushButton* btnOpenFile;
-    QLabel* Label2;
-    QLabel* Label3;
-    QPushButton* btnDeleteRow;
-    QSplitter* splMiddle;
-    QTableView* grdEvents;
-    QPlainTextEdit* memContent;
-    QTableView* grdError;
-    QLabel* Label1;
-    QComboBox* cmbCategory;
-    QPushButton* btnCategory;
-    QPushButton* btnHelp;
-    QPushButton* btnImport;
-    QPushButton* btnClose;
 };

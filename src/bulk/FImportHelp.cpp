@@ -1,11 +1,9 @@
 #include "bulk/FImportHelp.h"
 
-#include <QFont>
-#include <QHBoxLayout>
-#include <QIcon>
+#include "ui_FImportHelp.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QStringList TfrmImportHelp::HelpLines()
 {
@@ -45,47 +43,21 @@ QStringList TfrmImportHelp::HelpLines()
     };
 }
 
-TfrmImportHelp::TfrmImportHelp(TPlatform& platform, QWidget* parent) : TForm(platform, parent)
+TfrmImportHelp::TfrmImportHelp(TPlatform& platform, QWidget* parent)
+    : TForm(platform, parent), ui(std::make_unique<Ui::TfrmImportHelp>())
 {
-    setObjectName(QStringLiteral("frmImportHelp"));
-    setWindowTitle(QStringLiteral("ヘルプ(インポート)"));
-    resize(640, 480);
-
-    memHelp = new QPlainTextEdit(this);
-    memHelp->setObjectName(QStringLiteral("memHelp"));
-    memHelp->setReadOnly(true);
-    memHelp->setFocusPolicy(Qt::NoFocus);
-    QFont font = memHelp->font();
-    font.setFamily(QStringLiteral("BIZ UDGothic"));
-    memHelp->setFont(font);
-    memHelp->setPlainText(HelpLines().join(u'\n'));
-
-    btnClose = new QPushButton(QIcon(QStringLiteral(":/icons/import/Close.svg")), QStringLiteral("閉じる(&C)"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setFixedSize(80, 32);
-    btnClose->setAutoDefault(false);
-    connect(btnClose, &QPushButton::clicked, this, [this] { Guard([this] { btnCloseClick(); }); });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 8, 16, 16);
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* text = new QVBoxLayout;
-    text->setContentsMargins(16, 16, 16, 8);
-    text->addWidget(memHelp);
-    layout->addLayout(text, 1);
-    layout->addLayout(buttons);
+    ui->setupUi(this);
+    ui->memHelp->setPlainText(HelpLines().join(u'\n'));
+    connect(ui->btnClose, &QPushButton::clicked, this, [this] { Guard([this] { btnCloseClick(); }); });
 
     FormCreate();
 }
 
+TfrmImportHelp::~TfrmImportHelp() = default;
+
 void TfrmImportHelp::FormCreate()
 {
-    memHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ui->memHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 }
 
 void TfrmImportHelp::btnCloseClick()

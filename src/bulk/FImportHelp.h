@@ -3,13 +3,18 @@
 // of the CSV file. Shown without waiting, beside the import dialog.
 #include "platform/UForm.h"
 
-class QPlainTextEdit;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TfrmImportHelp;
+}
 
 class TfrmImportHelp : public TForm {
     Q_OBJECT
 public:
     explicit TfrmImportHelp(TPlatform& platform, QWidget* parent = nullptr);
+    ~TfrmImportHelp() override;
+    Q_DISABLE_COPY_MOVE(TfrmImportHelp)
 
     // The help text, one entry per line.
     static QStringList HelpLines();
@@ -18,6 +23,5 @@ private:
     void FormCreate();
     void btnCloseClick();
 
-    QPlainTextEdit* memHelp;
-    QPushButton* btnClose;
+    const std::unique_ptr<Ui::TfrmImportHelp> ui;
 };

@@ -2,15 +2,14 @@
 // The search dialog: finds events across all days by a date range, a part of the
 // title, a category and a part of the detail text; edits (through the event editor)
 // or deletes a listed event; writes the result to a CSV file.
-#include "storage/MCategory.h"
 #include "storage/MEvent.h"
 #include "platform/UForm.h"
 
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTableView;
+#include <memory>
+
+namespace Ui {
+class TfrmSearch;
+}
 class TEventListModel;
 class TfrmEvent;
 
@@ -18,6 +17,8 @@ class TfrmSearch : public TForm {
     Q_OBJECT
 public:
     TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent = nullptr);
+    ~TfrmSearch() override;
+    Q_DISABLE_COPY_MOVE(TfrmSearch)
 
 protected:
     void FormShow() override;
@@ -51,28 +52,11 @@ private:
     // Selects that row (none for -1), keeping the column.
     void SelectRow(int row, int column = 0);
 
+    const std::unique_ptr<Ui::TfrmSearch> ui;
     TfrmEvent& FfrmEvent;
     TEventCondition FCondition;
     TEventList FEvents;
     QString FEventDateFormat;
-    TCategoryList FCategories;
 
-    QLineEdit* edtFromYear;
-    QLineEdit* edtFromMonth;
-    QLineEdit* edtFromDay;
-    QLineEdit* edtToYear;
-    QLineEdit* edtToMonth;
-    QLineEdit* edtToDay;
-    QLineEdit* edtTitle;
-    QComboBox* cmbCategory;
-    QLineEdit* edtContent;
-    QPushButton* btnSearch;
-    QPushButton* btnClear;
-    QTableView* grdEvent;
     TEventListModel* FEventModel;
-    QPlainTextEdit* memContent;
-    QPushButton* btnExport;
-    QPushButton* btnEdit;
-    QPushButton* btnDelete;
-    QPushButton* btnClose;
 };

@@ -1,6 +1,5 @@
 #include "bulk/UImportPaint.h"
 
-#include "bulk/UDateText.h"
 #include "bulk/UImportTable.h"
 
 #include <QLineEdit>
@@ -19,21 +18,15 @@ constexpr qreal HeaderLineWidth = 0.25;
 
 std::optional<QColor> ImportCellBackground(int column, const QString& text)
 {
-    switch (column) {
-    case TImportTable::colNumber: return NumberFace;
-    case TImportTable::colDate:
-        if (text.isEmpty() || !IsValidDateText(text)) return FaultyFace;
-        return std::nullopt;
-    case TImportTable::colTitle:
-        if (text.isEmpty()) return FaultyFace;
-        return std::nullopt;
-    default: return std::nullopt;
-    }
+    if (column == TImportTable::colNumber) return NumberFace;
+    if (TImportTable::CellFault(column, text) != TImportTable::TFault::None) return FaultyFace;
+    return std::nullopt;
 }
 
 void TImportCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto face = ImportCellBackground(index.column(), index.data(Qt::DisplayRole).toString());
+    // The whole value decides, not the part the cell shows.
+    const auto face = ImportCellBackground(index.column(), index.data(Qt::EditRole).toString());
     if (!face) {
         QStyledItemDelegate::paint(painter, option, index);
         return;

@@ -1,5 +1,19 @@
 #include "bulk/UImportTable.h"
 
+#include "bulk/UDateText.h"
+
+namespace {
+
+// The first length characters of text, never cutting a character of two UTF-16 units in half.
+QString Prefix(const QString& text, int length)
+{
+    if (text.size() <= length) return text;
+    if (text.at(length - 1).isHighSurrogate()) --length;
+    return text.left(length);
+}
+
+} // namespace
+
 TImportTable::TImportTable(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TImportTable::SetRows(std::vector<TImportRecord> rows)
@@ -79,6 +93,30 @@ int TImportTable::DisplayWidth(int column)
     }
 }
 
+TImportTable::TFault TImportTable::CellFault(int column, const QString& text)
+{
+    switch (column) {
+    case colDate:
+        if (text.isEmpty()) return TFault::NoDate;
+        return IsValidDateText(text) ? TFault::None : TFault::WrongDate;
+    case colTitle: return text.isEmpty() ? TFault::NoTitle : TFault::None;
+    default: return TFault::None;
+    }
+}
+
+QString TImportTable::FaultMessage(TFault fault, const QString& text)
+{
+    switch (fault) {
+    case TFault::NoDate: return QStringLiteral("日付を入力してください。");
+    case TFault::WrongDate: {
+        const QString quoted = text.size() > QuotedLength ? Prefix(text, QuotedLength) + u'…' : text;
+        return QStringLiteral("正しい日付を入力してください。[%1]").arg(quoted);
+    }
+    case TFault::NoTitle: return QStringLiteral("タイトルを入力してください。");
+    default: return {};
+    }
+}
+
 int TImportTable::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : Count();
@@ -93,9 +131,8 @@ QVariant TImportTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return CellText(index.row(), index.column());
+    case Qt::DisplayRole: return Prefix(CellText(index.row(), index.column()), ShownLength);
+    case Qt::EditRole: return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         if (index.column() == colNumber) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);

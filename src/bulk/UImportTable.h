@@ -33,6 +33,19 @@ public:
     static QString Header(int column);
     static int DisplayWidth(int column);
 
+    // Why a cell is faulty: the one rule of the error list and of the painting. A date
+    // must be given and be a calendar date; a title must be given (blanks are a title).
+    // The Number and detail cells are never faulty.
+    enum class TFault { None, NoDate, WrongDate, NoTitle };
+    static TFault CellFault(int column, const QString& text);
+    // The error list's message for a faulty cell. A long value is quoted by its first
+    // QuotedLength characters and "…", so a message stays short whatever the file holds.
+    static QString FaultMessage(TFault fault, const QString& text);
+    static constexpr int QuotedLength = 50;
+    // A cell shows at most this many characters (more than the widest column can show),
+    // so painting and sizing never measure a whole long value; editing gets it whole.
+    static constexpr int ShownLength = 1000;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

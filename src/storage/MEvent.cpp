@@ -5,8 +5,10 @@
 #include "common/UWholeNumber.h"
 
 #include <QHash>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -154,8 +156,28 @@ void TEvent::InsertAll(const TEventList& events)
 {
     if (events.empty()) return;
     auto q = query::New(InsertSql);
+    // The one statement runs once per event: the parameters are found once, and each
+    // text is bound from a UTF-8 buffer kept from one event to the next, without the
+    // copy that SQLite otherwise makes. An empty text stays an empty text, never NULL.
+    const int title = q.getIndex(":Title"), content = q.getIndex(":Content"), date = q.getIndex(":Date"),
+              dateInd = q.getIndex(":DateInd"), nonLeapYearProc = q.getIndex(":NonLeapYearProc"),
+              noticeDays = q.getIndex(":NoticeDays"), categoryId = q.getIndex(":CategoryId");
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const auto encode = [&utf8](std::string& buffer, const QString& text) {
+        buffer.resize(std::size_t(utf8.requiredSpace(text.size())));
+        buffer.resize(std::size_t(utf8.appendToBuffer(buffer.data(), text) - buffer.data()));
+    };
+    std::string titleUtf8, contentUtf8;
     for (const auto& event : events) {
-        event->BindValues(q);
+        encode(titleUtf8, event->FTitle);
+        encode(contentUtf8, event->FContent);
+        q.bindNoCopy(title, titleUtf8);
+        q.bindNoCopy(content, contentUtf8);
+        q.bind(date, event->FDate);
+        q.bind(dateInd, event->FDateInd);
+        q.bind(nonLeapYearProc, static_cast<int>(event->FNonLeapYearProc));
+        q.bind(noticeDays, event->FNoticeDays);
+        q.bind(categoryId, event->FCategoryId);
         q.exec();
         q.reset();
     }

@@ -113,7 +113,7 @@ std::vector<QStringList> ImportDialogTest::Rows() const
     const QAbstractItemModel* model = grdEvents()->model();
     for (int r = 0; r < model->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < model->columnCount(); ++c) cells << model->index(r, c).data().toString();
+        for (int c = 0; c < model->columnCount(); ++c) cells << model->index(r, c).data(Qt::EditRole).toString();
         rows.push_back(cells);
     }
     return rows;

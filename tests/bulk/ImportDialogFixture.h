@@ -53,7 +53,7 @@ protected:
     QComboBox* cmbCategory() const;
     QPushButton* Button(const char* name) const;
 
-    // The texts of the list, row by row, all four columns.
+    // The whole texts of the list's cells, row by row, all four columns.
     std::vector<QStringList> Rows() const;
     std::vector<TShownError> Errors() const;
 

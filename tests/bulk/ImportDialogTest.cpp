@@ -6,6 +6,7 @@
 #include "bulk/UCsvExport.h"
 #include "bulk/UImportPaint.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -554,6 +555,144 @@ TEST_F(ImportDialogTest, EveryShowingStartsEmpty)
         EXPECT_EQ(cmbCategory()->currentIndex(), -1);
         EXPECT_FALSE(Button("btnDeleteRow")->isEnabled());
         EXPECT_FALSE(Button("btnImport")->isEnabled());
+    });
+}
+
+TEST_F(ImportDialogTest, ThePaneAndDeleteFollowTheOneCurrentRow)
+{
+    const QString path = WriteFile(QStringLiteral("three.csv"), Lines(GoodLines(3)));
+    RunDialog([&] {
+        OpenFile(path);
+        QItemSelectionModel& selection = *grdEvents()->selectionModel();
+        // Moving the current cell without selecting takes the selection and the pane along.
+        selection.setCurrentIndex(grdEvents()->model()->index(2, 1), QItemSelectionModel::NoUpdate);
+        EXPECT_TRUE(selection.isRowSelected(2));
+        EXPECT_EQ(selection.selectedRows().size(), 1);
+        EXPECT_EQ(memContent()->toPlainText(), QStringLiteral("詳細3"));
+
+        // Taking the selection away leaves no row: the pane is empty and delete is off.
+        const QRect cell = grdEvents()->visualRect(grdEvents()->model()->index(2, 2));
+        QTest::mouseClick(grdEvents()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+        EXPECT_FALSE(grdEvents()->currentIndex().isValid());
+        EXPECT_TRUE(memContent()->toPlainText().isEmpty());
+        EXPECT_FALSE(memContent()->isEnabled());
+        EXPECT_FALSE(Button("btnDeleteRow")->isEnabled());
+
+        // Delete removes the row that is shown as selected.
+        selection.setCurrentIndex(grdEvents()->model()->index(1, 2), QItemSelectionModel::NoUpdate);
+        ASSERT_TRUE(Button("btnDeleteRow")->isEnabled());
+        Button("btnDeleteRow")->click();
+        QStringList titles;
+        for (const auto& row : Rows()) titles << row[2];
+        EXPECT_EQ(titles, QStringList({"タイトル1", "タイトル3"}));
+    });
+}
+
+TEST_F(ImportDialogTest, ALongFaultyValueIsQuotedByItsFirstFiftyCharacters)
+{
+    const QString fifty = QStringLiteral("x").repeated(50);
+    const struct {
+        const char* name;
+        QString date;
+        QString quoted;
+    } cases[] = {
+        {"fifty whole", fifty, fifty},
+        {"fifty-one cut", fifty + u'y', fifty + u'…'},
+        {"a million cut", QStringLiteral("年").repeated(1'000'000), QStringLiteral("年").repeated(50) + u'…'},
+        // A character of two UTF-16 units at the cut is left out whole.
+        {"pair at the cut", QStringLiteral("x").repeated(49) + QStringLiteral("😀z"),
+         QStringLiteral("x").repeated(49) + u'…'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFile(QStringLiteral("long-date.csv"), (c.date + QStringLiteral(",題")).toUtf8());
+        RunDialog([&] {
+            OpenFile(path);
+            ASSERT_EQ(Rows().size(), 1u);
+            EXPECT_EQ(Rows()[0][1].size(), c.date.size()) << "the cell keeps the whole value";
+            EXPECT_EQ(Errors(), (std::vector<TShownError>{{"1-1", WrongDate(c.quoted)}}));
+            // The list shows a part of the value that is enough for any column width.
+            const QString shown = grdEvents()->model()->index(0, 1).data().toString();
+            EXPECT_EQ(shown, c.date.left(shown.size()));
+            EXPECT_LE(shown.size(), 1000);
+        });
+    }
+}
+
+TEST_F(ImportDialogTest, EnterImportsUnlessACellIsBeingEdited)
+{
+    db.AddCategory(QStringLiteral("予定"));
+    const QString path = WriteFile(QStringLiteral("two.csv"), Lines(GoodLines(2)));
+    RunDialog([&] {
+        OpenFile(path);
+        SelectCategory(0);
+        // Enter in a cell editor ends the edit only.
+        QLineEdit* editor = OpenEditor(0, 2);
+        ASSERT_NE(editor, nullptr);
+        CommitEditor(editor);
+        EXPECT_EQ(Rows().size(), 2u);
+        EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events"), 0);
+
+        platform.ExpectMessage(QStringLiteral("2件のデータをインポートしました。"));
+        grdEvents()->setFocus();
+        QTest::keyClick(grdEvents(), Qt::Key_Return);
+        EXPECT_TRUE(Rows().empty());
+    });
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events"), 2);
+}
+
+TEST_F(ImportDialogTest, TabLeavesBothListsInTheOrderOfTheDialog)
+{
+    QStringList lines = GoodLines(2);
+    lines[1] = QStringLiteral("2024-01-02,,詳細2");
+    const QString path = WriteFile(QStringLiteral("tab.csv"), Lines(lines));
+    RunDialog([&] {
+        frmImport.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frmImport));
+        OpenFile(path);
+        const struct {
+            QTableView* list;
+            Qt::Key key;
+            const char* focus;
+        } cases[] = {
+            {grdEvents(), Qt::Key_Tab, "memContent"},
+            {grdEvents(), Qt::Key_Backtab, "btnDeleteRow"},
+            {grdError(), Qt::Key_Tab, "cmbCategory"},
+            {grdError(), Qt::Key_Backtab, "memContent"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.list->objectName().toStdString() + " to " + c.focus);
+            c.list->setFocus();
+            QTest::keyClick(c.list, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            ASSERT_NE(frmImport.focusWidget(), nullptr);
+            EXPECT_EQ(frmImport.focusWidget()->objectName(), QString::fromLatin1(c.focus));
+        }
+        // The arrows still move between cells.
+        grdEvents()->setFocus();
+        grdEvents()->setCurrentIndex(grdEvents()->model()->index(0, 1));
+        QTest::keyClick(grdEvents(), Qt::Key_Right);
+        EXPECT_EQ(grdEvents()->currentIndex(), grdEvents()->model()->index(0, 2));
+    });
+}
+
+TEST_F(ImportDialogTest, OpensSixHundredFortyWide)
+{
+    RunDialog([&] { EXPECT_EQ(frmImport.width(), 640); });
+}
+
+TEST_F(ImportDialogTest, ShowsTheBusyCursorWhileOpeningAFile)
+{
+    const QString path = WriteFile(QStringLiteral("busy.csv"), Lines(GoodLines(3)));
+    RunDialog([&] {
+        std::vector<Qt::CursorShape> shapes;
+        const QMetaObject::Connection watch = QObject::connect(grdEvents()->model(), &QAbstractItemModel::modelReset, grdEvents(), [&] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+        });
+        OpenFile(path);
+        EXPECT_EQ(shapes, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "restored after opening";
+        QObject::disconnect(watch);
     });
 }
 

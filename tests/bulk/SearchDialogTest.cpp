@@ -9,7 +9,9 @@
 #include "support/UserInput.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,6 +122,20 @@ protected:
 };
 
 const QStringList All = {u"大晦日"_qs, u"元日"_qs, u"閏日 50%"_qs, u"閏日2"_qs, u"5000円"_qs};
+// The detail texts of All, in the same order.
+const QStringList AllDetails = {QString(), u"初詣"_qs, u"詳細あり"_qs, u"家"_qs, u"a_b"_qs};
+
+// The row that the pane shows is the row that edit and delete act on: the current row
+// is the selected row, the pane shows its detail, and the commands are enabled exactly
+// when there is one.
+void ExpectOneActingRow(TSearch& s, const QStringList& details)
+{
+    const QModelIndex current = s.List.currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    EXPECT_EQ(s.SelectedRow(), row);
+    EXPECT_EQ(s.Detail.toPlainText(), row >= 0 ? details.at(row) : QString());
+    EXPECT_EQ(s.EnabledButtons(), row >= 0 ? u"edit delete"_qs : QString());
+}
 
 TEST_F(SearchDialogTest, ListsWhatMeetsEveryGivenCriterion)
 {
@@ -211,11 +227,11 @@ TEST_F(SearchDialogTest, SelectingARowShowsItsDetailAndEnablesEditAndDelete)
         s.ClickRow(1);
         EXPECT_EQ(s.Detail.toPlainText(), u"初詣"_qs);
         EXPECT_EQ(s.EnabledButtons(), u"edit delete"_qs);
-        // A new search selects nothing and keeps the detail pane until a row is selected.
+        // A new search selects nothing, so the pane shows no event until a row is selected.
         Click(s.Search);
         EXPECT_EQ(s.SelectedRow(), -1);
         EXPECT_EQ(s.EnabledButtons(), QString());
-        EXPECT_EQ(s.Detail.toPlainText(), u"初詣"_qs);
+        EXPECT_EQ(s.Detail.toPlainText(), QString());
         s.ClickRow(2);
         EXPECT_EQ(s.Detail.toPlainText(), u"詳細あり"_qs);
         // Clearing empties the criteria, the list and the pane.
@@ -311,14 +327,16 @@ TEST_F(SearchDialogTest, DeletingRereadsTheResultAndKeepsThePosition)
         EXPECT_EQ(s.Detail.toPlainText(), u"家"_qs);
 
         // Deleting the only row leaves an empty list with both buttons disabled.
-        TypeInto(s.Title, u"大晦日"_qs);
+        TypeInto(s.Title, u"元日"_qs);
         s.TypeDates({}, {});
         Click(s.Search);
         s.ClickRow(0);
-        platform.ExpectConfirm(u"大晦日 を削除しますか？"_qs, true).ExpectMessage(u"削除しました。"_qs);
+        EXPECT_EQ(s.Detail.toPlainText(), u"初詣"_qs);
+        platform.ExpectConfirm(u"元日 を削除しますか？"_qs, true).ExpectMessage(u"削除しました。"_qs);
         Click(s.Delete);
         EXPECT_EQ(s.Titles(), QStringList());
         EXPECT_EQ(s.EnabledButtons(), QString());
+        EXPECT_EQ(s.Detail.toPlainText(), QString()) << "the deleted event's detail stays no longer";
     });
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 4);
 }
@@ -352,11 +370,14 @@ TEST_F(SearchDialogTest, ExportWritesTheListedResultAfterAskingAboutAnExistingFi
         Click(s.Export);
         EXPECT_EQ(ReadFile(path), leapDays);
 
-        // A file that cannot be created: the platform's error, no count message, nothing written.
+        // A file that cannot be created: the platform's error naming the file, no count
+        // message, nothing written.
         const QString unwritable = db.Folder() + u"/missing/result.csv"_qs;
         platform.ExpectSaveFile(unwritable).ExpectError(QString());
         Click(s.Export);
         EXPECT_FALSE(QFile::exists(unwritable));
+        EXPECT_TRUE(platform.BoxTexts().back().contains(QDir::toNativeSeparators(unwritable)))
+            << platform.BoxTexts().back().toStdString();
 
         // After clearing, the export writes what the list shows: nothing.
         Click(s.Clear);
@@ -365,6 +386,100 @@ TEST_F(SearchDialogTest, ExportWritesTheListedResultAfterAskingAboutAnExistingFi
             .ExpectMessage(u"0件のデータをエクスポートしました。"_qs);
         Click(s.Export);
         EXPECT_EQ(ReadFile(path), header);
+    });
+}
+
+TEST_F(SearchDialogTest, ThePaneAndTheCommandsFollowTheOneCurrentRow)
+{
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        ExpectOneActingRow(s, AllDetails);
+        s.ClickRow(1);
+        ExpectOneActingRow(s, AllDetails);
+
+        // Moving the current cell without selecting (as Ctrl with the arrows does) takes
+        // the selection, the pane and the commands along.
+        s.List.selectionModel()->setCurrentIndex(s.List.model()->index(3, 0), QItemSelectionModel::NoUpdate);
+        EXPECT_EQ(s.SelectedRow(), 3);
+        ExpectOneActingRow(s, AllDetails);
+        QTest::keyClick(&s.List, Qt::Key_Down, Qt::ControlModifier);
+        ExpectOneActingRow(s, AllDetails);
+        QTest::keyClick(&s.List, Qt::Key_Up);
+        ExpectOneActingRow(s, AllDetails);
+
+        // Taking the selection away leaves no row to act on.
+        const QRect cell = s.List.visualRect(s.List.model()->index(s.SelectedRow(), 2));
+        QTest::mouseClick(s.List.viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+        EXPECT_EQ(s.SelectedRow(), -1);
+        ExpectOneActingRow(s, AllDetails);
+        s.ClickRow(4);
+        QTest::mouseClick(s.List.viewport(), Qt::LeftButton, {}, QPoint(10, s.List.viewport()->height() - 2));
+        ExpectOneActingRow(s, AllDetails);
+
+        // The command acts on the row the pane shows.
+        s.List.selectionModel()->setCurrentIndex(s.List.model()->index(2, 0), QItemSelectionModel::NoUpdate);
+        platform.ExpectConfirm(u"閏日 50% を削除しますか？"_qs, false);
+        Click(s.Delete);
+    });
+}
+
+TEST_F(SearchDialogTest, TextCriteriaKeepTheirWholeText)
+{
+    const QString longText = QStringLiteral("長").repeated(40000);
+    Run([&](TSearch& s) {
+        for (QLineEdit* edit : {&s.Title, &s.Content}) {
+            TypeInto(*edit, longText);
+            EXPECT_EQ(edit->text().size(), longText.size()) << edit->objectName().toStdString();
+        }
+    });
+}
+
+TEST_F(SearchDialogTest, EnterRunsTheSearch)
+{
+    Run([&](TSearch& s) {
+        for (QLineEdit* edit : {&s.FromYear, &s.Title, &s.Content}) {
+            SCOPED_TRACE(edit->objectName().toStdString());
+            Click(s.Clear);
+            TypeInto(s.Title, u"閏日"_qs);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(s.Titles(), (QStringList{u"閏日 50%"_qs, u"閏日2"_qs}));
+        }
+    });
+}
+
+TEST_F(SearchDialogTest, TabLeavesTheResultListBothWays)
+{
+    Run([&](TSearch& s) {
+        s.Form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&s.Form));
+        Click(s.Search);
+        s.List.setFocus();
+        s.List.setCurrentIndex(s.List.model()->index(0, 0));
+        // The arrows move between cells.
+        QTest::keyClick(&s.List, Qt::Key_Right);
+        EXPECT_EQ(s.List.currentIndex(), s.List.model()->index(0, 1));
+        QTest::keyClick(&s.List, Qt::Key_Tab);
+        EXPECT_EQ(s.Focus(), u"memContent"_qs);
+        s.List.setFocus();
+        QTest::keyClick(&s.List, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(s.Focus(), u"btnClear"_qs);
+    });
+}
+
+TEST_F(SearchDialogTest, ShowsTheBusyCursorWhileSearching)
+{
+    Run([&](TSearch& s) {
+        std::vector<Qt::CursorShape> shapes;
+        const QMetaObject::Connection watch = QObject::connect(s.List.model(), &QAbstractItemModel::modelReset, &s.List, [&] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+        });
+        Click(s.Search);
+        ASSERT_FALSE(shapes.empty());
+        for (const Qt::CursorShape shape : shapes) EXPECT_EQ(shape, Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "restored after the search";
+        QObject::disconnect(watch);
     });
 }
 
