@@ -56,7 +56,8 @@ ECommandError DatabaseError(const SQLite::Exception& e, const QString& path)
     }
 }
 
-// Both tables the events are read from, with the columns the program reads.
+// Both tables the events are read from are there (a missing column fails the
+// reading itself, as SQLITE_ERROR).
 void CheckSchema(const QString& path)
 {
     auto q = query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('events', 'categories');");
