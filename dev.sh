@@ -4,6 +4,7 @@
 #   ./dev.sh test    install what is missing, build, and run the whole test suite
 #   ./dev.sh bench   build and run the benchmarks (Release build)
 #   ./dev.sh fuzz [SECONDS]   build the fuzz targets with clang and run each for SECONDS (default 60)
+#   ./dev.sh package   build the Debian package (Release build) into build/package
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
@@ -66,6 +67,16 @@ case "$cmd" in
       "$f" -max_total_time="$secs" "build/fuzz/corpus/$(basename "$f")"
     done
     ;;
+  package)
+    install_packages
+    # Debian's hardening: fortified functions, stack protector, read-only relocations, bind now.
+    flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    configure_and_build build/release-package Release -DMARLUNE_TESTS=OFF \
+      -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
+    rm -f build/package/marlune_*.deb
+    cpack -G DEB --config build/release-package/CPackConfig.cmake -B build/package >/dev/null
+    ls "$here"/build/package/marlune_*.deb
+    ;;
   *)
-    sed -n '2,6p' "$0"; exit 2 ;;
+    sed -n '2,7p' "$0"; exit 2 ;;
 esac

@@ -51,6 +51,8 @@ int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Marlune"));
+    // The menu entry's id: the desktop shows the window with that entry's name and icon.
+    TApplication::setDesktopFileName(QStringLiteral("jp.ovenna.Marlune"));
     TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/main/Marlune.svg")));
     app.LoadQtTranslation();
 
