@@ -66,7 +66,7 @@ QByteArray AutostartEntryText(const QString& program)
                            "Exec=") +
             ExecArgument(program) +
             QStringLiteral(" --notify\n"
-                           "Icon=marlune\n"
+                           "Icon=jp.ovenna.Marlune\n"
                            "Terminal=false\n"
                            "NoDisplay=true\n"))
         .toUtf8();

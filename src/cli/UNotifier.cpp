@@ -42,7 +42,7 @@ void TDBusNotifier::Notify(const TNotification& notification)
     // app name, id to replace (none), icon, summary, body, actions, hints, timeout (the service's own)
     const QDBusReply<uint> id =
         Call(FBus, QStringLiteral("Notify"),
-             {QStringLiteral("Marlune"), uint(0), QStringLiteral("marlune"), notification.Summary, body, QStringList(),
+             {QStringLiteral("Marlune"), uint(0), QStringLiteral("jp.ovenna.Marlune"), notification.Summary, body, QStringList(),
               QVariantMap(), int(-1)});
     if (!id.isValid()) throw fail(id.error());
 }

@@ -126,7 +126,7 @@ TEST_F(DBusNotifierTest, TheNotificationReachesTheServiceWithTheBodyEscapedOnlyF
         const TReceived& r = received.front();
         EXPECT_EQ(r.App, QStringLiteral("Marlune"));
         EXPECT_EQ(r.Replaces, 0u);
-        EXPECT_EQ(r.Icon, QStringLiteral("marlune"));
+        EXPECT_EQ(r.Icon, QStringLiteral("jp.ovenna.Marlune"));
         EXPECT_EQ(r.Summary, QStringLiteral("今後の記念日"));
         EXPECT_EQ(r.Body, c.body);
         EXPECT_TRUE(r.Actions.isEmpty());
