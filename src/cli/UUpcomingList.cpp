@@ -2,7 +2,6 @@
 
 #include "common/UCalendar.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -97,9 +96,10 @@ QString UpcomingTsv(const TUpcomingList& items)
 
 QByteArray UpcomingJson(const TUpcomingList& items)
 {
-    QJsonArray array;
+    // One object a line, written as it is made: no document of every row is held.
+    QByteArray json = "[";
     for (const TUpcomingItem& item : items) {
-        array.append(QJsonObject{
+        const QJsonObject object{
             {QStringLiteral("id"), item.Id},
             {QStringLiteral("date"), IsoText(item.Day)},
             {QStringLiteral("daysUntil"), item.DaysUntil},
@@ -108,9 +108,12 @@ QByteArray UpcomingJson(const TUpcomingList& items)
             {QStringLiteral("category"), item.Category},
             {QStringLiteral("title"), item.Title},
             {QStringLiteral("detail"), item.Detail},
-        });
+        };
+        json += json.size() == 1 ? "\n" : ",\n";
+        json += QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    json += "\n]\n";
+    return json;
 }
 
 TNotification UpcomingNotification(const TUpcomingList& items)

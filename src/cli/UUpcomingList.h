@@ -39,7 +39,7 @@ QString UpcomingText(const TUpcomingList& items);
 // category, title, separated by tabs.
 QString UpcomingTsv(const TUpcomingList& items);
 // An array of objects (id, date, daysUntil, yearsSince, recordedDate, category,
-// title, detail), as UTF-8.
+// title, detail), one a line, as UTF-8.
 QByteArray UpcomingJson(const TUpcomingList& items);
 
 // A desktop notification: its title and its plain-text body.
