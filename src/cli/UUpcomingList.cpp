@@ -75,29 +75,26 @@ QString YearsSinceText(int years)
     return years >= 1 ? QStringLiteral("%1年").arg(years) : QString();
 }
 
-QString UpcomingText(const TUpcomingList& items)
+void WriteUpcomingText(const TUpcomingList& items, QTextStream& out)
 {
-    QString text;
-    for (const TUpcomingItem& item : items) text += TextLine(item) + u'\n';
-    return text;
+    for (const TUpcomingItem& item : items) out << TextLine(item) << '\n';
 }
 
-QString UpcomingTsv(const TUpcomingList& items)
+void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
 {
-    QString text = QStringLiteral("日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n");
+    out << QStringLiteral("日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n");
     for (const TUpcomingItem& item : items) {
-        text += QStringList{IsoText(item.Day), WeekdayText(item.Day), DaysUntilText(item.DaysUntil),
-                            YearsSinceText(item.YearsSince), OneLine(item.Category), OneLine(item.Title)}
-                    .join(u'\t') +
-                u'\n';
+        out << QStringList{IsoText(item.Day), WeekdayText(item.Day), DaysUntilText(item.DaysUntil),
+                           YearsSinceText(item.YearsSince), OneLine(item.Category), OneLine(item.Title)}
+                   .join(u'\t')
+            << '\n';
     }
-    return text;
 }
 
-QByteArray UpcomingJson(const TUpcomingList& items)
+void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
 {
-    // One object a line, written as it is made: no document of every row is held.
-    QByteArray json = "[";
+    out << '[';
+    bool first = true;
     for (const TUpcomingItem& item : items) {
         const QJsonObject object{
             {QStringLiteral("id"), item.Id},
@@ -109,11 +106,10 @@ QByteArray UpcomingJson(const TUpcomingList& items)
             {QStringLiteral("title"), item.Title},
             {QStringLiteral("detail"), item.Detail},
         };
-        json += json.size() == 1 ? "\n" : ",\n";
-        json += QJsonDocument(object).toJson(QJsonDocument::Compact);
+        out << (first ? "\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        first = false;
     }
-    json += "\n]\n";
-    return json;
+    out << "\n]\n";
 }
 
 TNotification UpcomingNotification(const TUpcomingList& items)

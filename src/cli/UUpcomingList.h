@@ -3,7 +3,6 @@
 // written as text, tab-separated values, JSON or a desktop notification.
 #include "storage/MEvent.h"
 
-#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QTextStream>
@@ -32,15 +31,16 @@ QString DaysUntilText(int days);
 // "N年", or empty below one year.
 QString YearsSinceText(int years);
 
+// The rows are written to the stream as each is made; the stream encodes UTF-8.
 // One line per row: day, days until, years since (left out when empty), category,
 // title, separated by two blanks.
-QString UpcomingText(const TUpcomingList& items);
+void WriteUpcomingText(const TUpcomingList& items, QTextStream& out);
 // A header line and one line per row: day, weekday, days until, years since,
 // category, title, separated by tabs.
-QString UpcomingTsv(const TUpcomingList& items);
+void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out);
 // An array of objects (id, date, daysUntil, yearsSince, recordedDate, category,
-// title, detail), one a line, as UTF-8.
-QByteArray UpcomingJson(const TUpcomingList& items);
+// title, detail), one a line.
+void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out);
 
 // A desktop notification: its title and its plain-text body.
 struct TNotification {

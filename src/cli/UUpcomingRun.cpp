@@ -92,9 +92,9 @@ TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& firs
 void WriteList(const TUpcomingList& items, TUpcomingFormat format, QTextStream& out)
 {
     switch (format) {
-    case TUpcomingFormat::Text: out << UpcomingText(items); break;
-    case TUpcomingFormat::Tsv: out << UpcomingTsv(items); break;
-    case TUpcomingFormat::Json: out << QString::fromUtf8(UpcomingJson(items)); break;
+    case TUpcomingFormat::Text: WriteUpcomingText(items, out); break;
+    case TUpcomingFormat::Tsv: WriteUpcomingTsv(items, out); break;
+    case TUpcomingFormat::Json: WriteUpcomingJson(items, out); break;
     }
 }
 
