@@ -1,9 +1,10 @@
 // marlune-upcoming as a whole process on the database of 1,000,000 events, beside
 // remind and BSD calendar listing the same day from the same 1,000,000 yearly
-// entries (their input files are written from the same generated events). Measured
-// per run: the wall time from start to exit, and the child's peak memory. Linux keeps
-// a process's peak across exec, and a spawned child starts as this process: a peak
-// below this process's own size shows as this process's size.
+// entries (their input files are written from the same generated events); for 30
+// days marlune-upcoming alone (BSD calendar -A 29 on these entries runs for minutes,
+// too long to repeat). Measured per run: the wall time from start to exit, and the
+// child's peak memory. Linux keeps a process's peak across exec, and a spawned child
+// starts as this process: a peak below this process's own size shows as that size.
 #include "support/BenchData.h"
 
 #include <QDir>
@@ -182,12 +183,6 @@ void BM_MarluneUpcomingThirtyDaysJson(benchmark::State& state)
                    {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30", "--format", "json"});
 }
 BENCHMARK(BM_MarluneUpcomingThirtyDaysJson)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-
-void BM_CalendarThirtyDays(benchmark::State& state)
-{
-    MeasureProcess(state, {"calendar", "-f", Path(PeerFile("events.calendar")), "-t", "20250714", "-A", "29"});
-}
-BENCHMARK(BM_CalendarThirtyDays)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
