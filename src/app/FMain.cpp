@@ -1,256 +1,140 @@
 #include "app/FMain.h"
+#include "ui_FMain.h"
 
-#include "dialogs/FCategory.h"
-#include "dialogs/FEvent.h"
+#include "app/UAutostart.h"
 #include "bulk/FImport.h"
 #include "bulk/FSearch.h"
-#include "storage/MSettings.h"
 #include "common/UCalendar.h"
-#include "app/UAutostart.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
-#include "views/UEventListModel.h"
 #include "common/UMeasure.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
+#include "storage/MEvent.h"
+#include "storage/MSettings.h"
+#include "views/UEventListModel.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QCalendarWidget>
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QSplitter>
-#include <QTableView>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
-namespace {
-
-// The image list: index to picture, as the actions name them.
-const char* const ImageNames[] = {"Category", "AddEvent",  "Yesterday",   "Today",       "Tomorrow",
-                                  "Reload",   "SortAsc",   "SortDesc",    "EditEvent",   "DeleteEvent",
-                                  "ImportEvent", "SearchEvent", "Close"};
-
-QIcon ImageListIcon(int index)
+TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), FPlatform(platform)
 {
-    if (index < 0) return {}; // an action without a picture
-    return QIcon(QStringLiteral(":/icons/main/%1.svg").arg(QLatin1String(ImageNames[index])));
-}
-
-} // namespace
-
-TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent) : QMainWindow(parent), FPlatform(platform)
-{
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Marlune"));
-    CreateActions();
-    CreateControls();
+    ui->setupUi(this);
+    PlaceToolbarItems();
+    FModel = new TEventListModel(this);
+    ui->grdEvent->setModel(FModel);
+    ui->grdEvent->verticalHeader()->setDefaultSectionSize(ui->grdEvent->fontMetrics().height() + 4);
+    // The calendar takes no typed dates (its form turns date editing off): the
+    // calendar's own typing turns a month typed with a leading zero into no date at
+    // all and then jumps to the first day of year 1.
+    // 180 x 160 where the font leaves every day legible, else the smallest size that
+    // shows the whole month; the panel keeps 8 around it.
+    ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
+    ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
+    // On or off as the autostart entry is there or not; nothing in the settings.
+    ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+    ConnectActions();
+    ConnectControls();
     FormCreate();
 }
 
 TfrmMain::~TfrmMain()
 {
-    if (FModel) FModel->SetEvents(nullptr, FEventDateFormat);
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
 }
 
-QAction* TfrmMain::NewAction(const char* name, const QString& text, const QString& hint, const QString& category,
-                             int image, void (TfrmMain::*handler)())
+void TfrmMain::PlaceToolbarItems()
 {
-    auto* action = new QAction(ImageListIcon(image), text, this);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    action->setStatusTip(hint);
-    action->setProperty("category", category);
-    connect(action, &QAction::triggered, this, [this, handler] { FPlatform.Guard([&] { (this->*handler)(); }); });
-    return action;
-}
-
-void TfrmMain::CreateActions()
-{
-    const QString event = QStringLiteral("イベント");
-    actAddEvent = NewAction("actAddEvent", QStringLiteral("イベントの追加(&A)..."), QStringLiteral("イベントを追加します"),
-                            event, 1, &TfrmMain::actAddEventExecute);
-    actEditEvent = NewAction("actEditEvent", QStringLiteral("イベントの編集(&E)..."),
-                             QStringLiteral("イベントを編集します"), event, 8, &TfrmMain::actEditEventExecute);
-    actDeleteEvent = NewAction("actDeleteEvent", QStringLiteral("イベントの削除(&D)"),
-                               QStringLiteral("イベントを削除します"), event, 9, &TfrmMain::actDeleteEventExecute);
-    actSearch = NewAction("actSearch", QStringLiteral("イベントの検索(&S)..."), QStringLiteral("イベントを検索します"),
-                          event, 11, &TfrmMain::actSearchExecute);
-    actImportEvent = NewAction("actImportEvent", QStringLiteral("イベントのインポート(&I)..."),
-                               QStringLiteral("イベントをインポート(取り込み)します"), event, 10,
-                               &TfrmMain::actImportEventExecute);
-    actCategory = NewAction("actCategory", QStringLiteral("カテゴリーの編集(&C)..."),
-                            QStringLiteral("カテゴリーの編集をします"), event, 0, &TfrmMain::actCategoryExecute);
-    actGoPreviousday = NewAction("actGoPreviousday", QStringLiteral("前日へ移動(&B)"), QStringLiteral("前日に移動します"),
-                                 event, 2, &TfrmMain::actGoPreviousdayExecute);
-    actGoToday = NewAction("actGoToday", QStringLiteral("今日へ移動(&T)"), QStringLiteral("今日へ移動します"), event, 3,
-                           &TfrmMain::actGoTodayExecute);
-    actGoNextDay = NewAction("actGoNextDay", QStringLiteral("翌日へ移動(&F)"), QStringLiteral("翌日へ移動します"), event,
-                             4, &TfrmMain::actGoNextDayExecute);
-    actReload = NewAction("actReload", QStringLiteral("再読み込み(&R)"), QStringLiteral("イベントを再読み込みします"),
-                          event, 5, &TfrmMain::actReloadExecute);
-    actSortAsc = NewAction("actSortAsc", QStringLiteral("昇順"), QStringLiteral("イベントを日付の昇順で表示します"),
-                           event, 6, &TfrmMain::actSortAscExecute);
-    actSortDesc = NewAction("actSortDesc", QStringLiteral("降順"), QStringLiteral("イベントを日付の降順で表示します"),
-                            event, 7, &TfrmMain::actSortDescExecute);
-    actExit = NewAction("actExit", QStringLiteral("終了(&X)"), QStringLiteral("アプリケーションを終了します"),
-                        QStringLiteral("ファイル"), 12, &TfrmMain::actExitExecute);
-    // On or off as the autostart entry is there or not; nothing in the settings.
-    actNotifyAtLogin = NewAction("actNotifyAtLogin", QStringLiteral("ログイン時に今後の記念日を通知"),
-                                 QStringLiteral("ログインしたときに、今後の記念日をデスクトップに通知します"),
-                                 QStringLiteral("ファイル"), -1, &TfrmMain::actNotifyAtLoginExecute);
-    actNotifyAtLogin->setCheckable(true);
-    actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
-
-    actGoPreviousday->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-    actGoToday->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    actGoNextDay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    actReload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-
-    // The two orders form one group in which exactly one is checked.
-    FSortGroup = new QActionGroup(this);
-    FSortGroup->setObjectName(QStringLiteral("grpSortOrder"));
-    FSortGroup->setExclusive(true);
-    for (QAction* sort : {actSortAsc, actSortDesc}) {
-        sort->setCheckable(true);
-        FSortGroup->addAction(sort);
-    }
-}
-
-void TfrmMain::CreateControls()
-{
-    auto* mnuMain = menuBar();
-    mnuMain->setObjectName(QStringLiteral("mnuMain"));
-    QMenu* mnuFile = mnuMain->addMenu(QStringLiteral("ファイル(&F)"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuFile->addAction(actNotifyAtLogin);
-    mnuFile->addSeparator();
-    mnuFile->addAction(actExit);
-    QMenu* mnuEvent = mnuMain->addMenu(QStringLiteral("イベント(&E)"));
-    mnuEvent->setObjectName(QStringLiteral("mnuEvent"));
-    mnuEvent->addActions({actAddEvent, actEditEvent, actDeleteEvent, actSearch, actImportEvent, actCategory});
-    mnuEvent->addSeparator();
-    mnuEvent->addActions({actGoPreviousday, actGoToday, actGoNextDay});
-    mnuEvent->addSeparator();
-    mnuEvent->addAction(actReload);
-    mnuEvent->addSeparator();
-    mnuEvent->addActions({actSortAsc, actSortDesc});
-
-    tlbMain = addToolBar(QStringLiteral("tlbMain"));
-    tlbMain->setObjectName(QStringLiteral("tlbMain"));
-    tlbMain->setMovable(false);
-    tlbMain->setFloatable(false);
-    tlbMain->setIconSize(QSize(24, 24));
-    tlbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tlbMain->setContextMenuPolicy(Qt::PreventContextMenu);
-    tlbMain->setContentsMargins(0, 0, 0, 0);
-    tlbMain->layout()->setSpacing(0);
-    const auto addButton = [this](QAction* action, const char* name) {
-        tlbMain->addAction(action);
-        QWidget* button = tlbMain->widgetForAction(action);
-        button->setObjectName(QLatin1String(name));
-        button->setFixedSize(32, 32);
+    // The toolbar's buttons carry the names of their commands; a gap of 8 comes
+    // before the day buttons and the date label after them.
+    const struct {
+        QAction* action;
+        const char* button;
+    } buttons[] = {
+        {ui->actAddEvent, "btnAddEvent"},   {ui->actEditEvent, "btnEditEvent"}, {ui->actDeleteEvent, "btnDeleteEvent"},
+        {ui->actSearch, "btnSearchEvent"},  {ui->actImportEvent, "btnImport"},  {ui->actCategory, "btnGroup"},
+        {ui->actGoPreviousday, "btnPreviousDay"}, {ui->actGoToday, "btnToday"}, {ui->actGoNextDay, "btnNextDay"},
+        {ui->actReload, "btnReload"},       {ui->actSortAsc, "btnSortAsc"},     {ui->actSortDesc, "btnSortDesc"},
     };
-    addButton(actAddEvent, "btnAddEvent");
-    addButton(actEditEvent, "btnEditEvent");
-    addButton(actDeleteEvent, "btnDeleteEvent");
-    addButton(actSearch, "btnSearchEvent");
-    addButton(actImportEvent, "btnImport");
-    addButton(actCategory, "btnGroup");
-    auto* gap = new QWidget(tlbMain);
+    for (const auto& b : buttons) {
+        QWidget* button = ui->tlbMain->widgetForAction(b.action);
+        button->setObjectName(QLatin1String(b.button));
+        button->setFixedSize(32, 32);
+    }
+    auto* gap = new QWidget(ui->tlbMain);
     gap->setFixedWidth(8);
-    tlbMain->addWidget(gap);
-    addButton(actGoPreviousday, "btnPreviousDay");
-    addButton(actGoToday, "btnToday");
-    addButton(actGoNextDay, "btnNextDay");
-    lblDate = new QLabel(tlbMain);
+    ui->tlbMain->insertWidget(ui->actGoPreviousday, gap);
+    lblDate = new QLabel(ui->tlbMain);
     lblDate->setObjectName(QStringLiteral("lblDate"));
     QFont dateFont = lblDate->font();
     dateFont.setPixelSize(20);
     lblDate->setFont(dateFont);
-    lblDate->setWordWrap(false);
     lblDate->setContentsMargins(8, 0, 8, 0);
-    tlbMain->addWidget(lblDate);
-    addButton(actReload, "btnReload");
-    addButton(actSortAsc, "btnSortAsc");
-    addButton(actSortDesc, "btnSortDesc");
+    ui->tlbMain->insertWidget(ui->actReload, lblDate);
+}
 
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("pnlClient"));
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(0);
+void TfrmMain::ConnectActions()
+{
+    const struct {
+        QAction* action;
+        void (TfrmMain::*handler)();
+    } commands[] = {
+        {ui->actAddEvent, &TfrmMain::actAddEventExecute},
+        {ui->actEditEvent, &TfrmMain::actEditEventExecute},
+        {ui->actDeleteEvent, &TfrmMain::actDeleteEventExecute},
+        {ui->actSearch, &TfrmMain::actSearchExecute},
+        {ui->actImportEvent, &TfrmMain::actImportEventExecute},
+        {ui->actCategory, &TfrmMain::actCategoryExecute},
+        {ui->actGoPreviousday, &TfrmMain::actGoPreviousdayExecute},
+        {ui->actGoToday, &TfrmMain::actGoTodayExecute},
+        {ui->actGoNextDay, &TfrmMain::actGoNextDayExecute},
+        {ui->actReload, &TfrmMain::actReloadExecute},
+        {ui->actSortAsc, &TfrmMain::actSortAscExecute},
+        {ui->actSortDesc, &TfrmMain::actSortDescExecute},
+        {ui->actExit, &TfrmMain::actExitExecute},
+        {ui->actNotifyAtLogin, &TfrmMain::actNotifyAtLoginExecute},
+    };
+    for (const auto& command : commands) {
+        connect(command.action, &QAction::triggered, this,
+                [this, handler = command.handler] { FPlatform.Guard([&] { (this->*handler)(); }); });
+    }
+}
 
-    auto* Panel1 = new QWidget(central);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto* panelLayout = new QHBoxLayout(Panel1);
-    panelLayout->setContentsMargins(8, 8, 8, 8);
-    calDate = new QCalendarWidget(Panel1);
-    calDate->setObjectName(QStringLiteral("calDate"));
-    calDate->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
-    calDate->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calDate->setGridVisible(false);
-    calDate->setFixedSize(calDate->sizeHint().expandedTo(QSize(180, 160)));
-    panelLayout->addWidget(calDate, 0, Qt::AlignLeft | Qt::AlignTop);
-    Panel1->setFixedHeight(qMax(177, calDate->height() + 16));
-    layout->addWidget(Panel1);
-
-    FModel = new TEventListModel(this);
-    grdEvent = new QTableView(central);
-    grdEvent->setObjectName(QStringLiteral("grdEvent"));
-    grdEvent->setModel(FModel);
-    grdEvent->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdEvent->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdEvent->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdEvent->setTabKeyNavigation(true);
-    grdEvent->setShowGrid(true);
-    grdEvent->setWordWrap(false);
-    grdEvent->verticalHeader()->hide();
-    grdEvent->verticalHeader()->setDefaultSectionSize(grdEvent->fontMetrics().height() + 8);
-    grdEvent->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grdEvent->horizontalHeader()->setStretchLastSection(false);
-    grdEvent->horizontalHeader()->setHighlightSections(false);
-    grdEvent->setAlternatingRowColors(true);
-
-    memContent = new QPlainTextEdit(central);
-    memContent->setObjectName(QStringLiteral("memContent"));
-    memContent->setReadOnly(true);
-    memContent->setFocusPolicy(Qt::ClickFocus); // not a Tab stop
-    memContent->setMinimumHeight(20);
-
-    splContent = new QSplitter(Qt::Vertical, central);
-    splContent->setObjectName(QStringLiteral("splContent"));
-    splContent->setHandleWidth(8);
-    splContent->setChildrenCollapsible(false);
-    splContent->addWidget(grdEvent);
-    splContent->addWidget(memContent);
-    splContent->setStretchFactor(0, 1);
-    splContent->setStretchFactor(1, 0);
-    splContent->setContentsMargins(8, 0, 8, 0);
-    layout->addWidget(splContent, 1);
-    setCentralWidget(central);
-
+void TfrmMain::ConnectControls()
+{
+    // Paging the month with the header's arrows or menus moves the selected day to
+    // the same day of the new month (the month's last day when it is shorter), so
+    // that the calendar, the label and the list show one day.
+    connect(ui->calDate, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        const QDate selected = ui->calDate->selectedDate();
+        if (selected.year() == year && selected.month() == month) return;
+        const QDate first(year, month, 1);
+        ui->calDate->setSelectedDate(first.addDays(std::min(selected.day(), first.daysInMonth()) - 1));
+    });
     // The list is rebuilt only when the calendar moves to another day.
-    connect(calDate, &QCalendarWidget::selectionChanged, this, [this] {
-        if (calDate->selectedDate() != FShownDate) FPlatform.Guard([this] { calDateChange(); });
+    connect(ui->calDate, &QCalendarWidget::selectionChanged, this, [this] {
+        if (ui->calDate->selectedDate() != FShownDate) FPlatform.Guard([this] { calDateChange(); });
     });
-    connect(grdEvent->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid()) FSelectedColumn = current.column();
-    });
-    connect(grdEvent->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(ui->grdEvent->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) FSelectedColumn = current.column();
+                KeepCurrentRowSelected();
+            });
+    // A click below the rows or a Ctrl+click would leave the current row unselected.
+    connect(ui->grdEvent->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { KeepCurrentRowSelected(); });
+    connect(ui->grdEvent->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) FPlatform.Guard([&] { grdEventSelectCell(current.row()); });
             });
-    connect(grdEvent, &QTableView::doubleClicked, this,
+    connect(ui->grdEvent, &QTableView::doubleClicked, this,
             [this] { FPlatform.Guard([this] { grdEventCellDblClick(); }); });
 }
 
 void TfrmMain::FormCreate()
 {
-    FEvents.reset();
+    FModel->Clear();
 
     // The data folder and the database.
     const QString dataFolder = DataFolderOf(HomePath());
@@ -261,38 +145,54 @@ void TfrmMain::FormCreate()
     CreateSchema(FDbMain);
 
     // The stored settings, the list order and today's list.
-    FEventDateFormat = TSettings::GetEventDateFormat();
+    FModel->SetDatePattern(TSettings::GetEventDateFormat());
     FTargetDateFormat = TSettings::GetTargetDateFormat();
     const int contentHeight = TSettings::GetContentHeight();
     const int height = TSettings::GetFormMainHeight();
     const int width = TSettings::GetFormMainWidth();
     resize(width, height);
-    splContent->setSizes({qMax(0, height - contentHeight), contentHeight});
-    grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
-    grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
-    grdEvent->setColumnWidth(TEventListModel::colTitle, TSettings::GetEventTitleWidth());
-    memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ui->splContent->setSizes({qMax(0, height - contentHeight), contentHeight});
+    ui->grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
+    ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
+    ui->grdEvent->setColumnWidth(TEventListModel::colTitle, TSettings::GetEventTitleWidth());
+    ui->memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ApplySortOrder(TSettings::GetEventSortOrder());
 
     {
-        const QSignalBlocker quiet(calDate); // the first day is loaded below, not by the change signal
-        calDate->setSelectedDate(FPlatform.Today());
+        const QSignalBlocker quiet(ui->calDate); // the first day is loaded below, not by the change signal
+        ui->calDate->setSelectedDate(FPlatform.Today());
     }
     calDateChange();
 }
 
+void TfrmMain::KeepToolbarWhole()
+{
+    // The window never gets narrower than the toolbar, so that no command hides
+    // behind the toolbar's overflow button. The label starts as wide as the widest
+    // date of the pattern (two-digit month and day, every weekday), so that the
+    // smallest width stays the same from day to day.
+    if (lblDate->minimumWidth() == 0) {
+        int widest = 0;
+        for (int day = 25; day <= 31; ++day)
+            widest = std::max(widest, lblDate->fontMetrics().horizontalAdvance(
+                                          FormatDatePattern(FTargetDateFormat, QDate(2000, 12, day))));
+        const QMargins margins = lblDate->contentsMargins();
+        lblDate->setMinimumWidth(widest + margins.left() + margins.right());
+    }
+    setMinimumWidth(std::max(minimumWidth(), ui->tlbMain->sizeHint().width()));
+}
+
 void TfrmMain::FormClose()
 {
-    FModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.reset();
-    TSettings::SetContentHeight(RoundHalfEven(memContent->height()));
+    FModel->Clear();
+    TSettings::SetContentHeight(RoundHalfEven(ui->memContent->height()));
     TSettings::SetFormMainHeight(height());
     TSettings::SetFormMainWidth(width());
     TSettings::SetApplicationVersion(QStringLiteral("1.1.1"));
-    TSettings::SetEventDateWidth(RoundHalfEven(grdEvent->columnWidth(TEventListModel::colDate)));
-    TSettings::SetEventCategoryWidth(RoundHalfEven(grdEvent->columnWidth(TEventListModel::colCategory)));
-    TSettings::SetEventTitleWidth(RoundHalfEven(grdEvent->columnWidth(TEventListModel::colTitle)));
-    TSettings::SetEventSortOrder(actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
+    TSettings::SetEventDateWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colDate)));
+    TSettings::SetEventCategoryWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colCategory)));
+    TSettings::SetEventTitleWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colTitle)));
+    TSettings::SetEventSortOrder(ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
     FDbMain.Disconnect();
 }
 
@@ -315,20 +215,19 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::calDateChange()
 {
-    FShownDate = calDate->selectedDate();
+    FShownDate = ui->calDate->selectedDate();
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
+    KeepToolbarWhole();
     LoadEvents(FShownDate);
 }
 
 void TfrmMain::LoadEvents(const QDate& date)
 {
     const int mmdd = date.month() * 100 + date.day();
-    memContent->clear();
-    const TSortOrder sortOrder = actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
-    FModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.reset();
-    FEvents = std::make_unique<TEventList>(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
-    FModel->SetEvents(FEvents.get(), FEventDateFormat);
+    ui->memContent->clear();
+    const TSortOrder sortOrder = ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
+    FModel->Clear();
+    FModel->Reset(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
     SelectRow(-1);
     UpdateEditActions(false);
 }
@@ -336,7 +235,7 @@ void TfrmMain::LoadEvents(const QDate& date)
 void TfrmMain::RefreshEvents()
 {
     int row = SelectedRow();
-    LoadEvents(calDate->selectedDate());
+    LoadEvents(ui->calDate->selectedDate());
     const int last = FModel->rowCount() - 1;
     if (row >= last) row = last;
     SelectRow(row);
@@ -346,14 +245,24 @@ void TfrmMain::RefreshEvents()
 
 int TfrmMain::SelectedRow() const
 {
-    const QModelIndex current = grdEvent->selectionModel()->currentIndex();
-    if (!current.isValid() || !grdEvent->selectionModel()->isRowSelected(current.row(), QModelIndex())) return -1;
+    const QModelIndex current = ui->grdEvent->selectionModel()->currentIndex();
+    if (!current.isValid() || !ui->grdEvent->selectionModel()->isRowSelected(current.row(), QModelIndex())) return -1;
     return current.row();
+}
+
+void TfrmMain::KeepCurrentRowSelected()
+{
+    // One row rules: the current row, whose detail the pane shows, is always the
+    // selected row that edit and delete act on.
+    QItemSelectionModel* selection = ui->grdEvent->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && !selection->isRowSelected(current.row(), QModelIndex()))
+        selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TfrmMain::SelectRow(int row)
 {
-    QItemSelectionModel* selection = grdEvent->selectionModel();
+    QItemSelectionModel* selection = ui->grdEvent->selectionModel();
     if (row < 0) {
         selection->clear();
         return;
@@ -365,14 +274,14 @@ void TfrmMain::SelectRow(int row)
 void TfrmMain::ShowEventContent(int row)
 {
     if (row < 0) return;
-    if (const TEvent* event = FModel->EventAt(row)) memContent->setPlainText(event->Content());
+    if (const TEvent* event = FModel->EventAt(row)) ui->memContent->setPlainText(event->Content());
 }
 
 void TfrmMain::UpdateEditActions(bool forceEnable)
 {
     const bool enabled = forceEnable || SelectedRow() >= 0;
-    actEditEvent->setEnabled(enabled);
-    actDeleteEvent->setEnabled(enabled);
+    ui->actEditEvent->setEnabled(enabled);
+    ui->actDeleteEvent->setEnabled(enabled);
 }
 
 void TfrmMain::grdEventSelectCell(int row)
@@ -383,12 +292,12 @@ void TfrmMain::grdEventSelectCell(int row)
 
 void TfrmMain::ApplySortOrder(TSortOrder sortOrder)
 {
-    (sortOrder == TSortOrder::Asc ? actSortAsc : actSortDesc)->setChecked(true);
+    (sortOrder == TSortOrder::Asc ? ui->actSortAsc : ui->actSortDesc)->setChecked(true);
 }
 
 void TfrmMain::MoveDays(int days)
 {
-    calDate->setSelectedDate(calDate->selectedDate().addDays(days));
+    ui->calDate->setSelectedDate(ui->calDate->selectedDate().addDays(days));
 }
 
 void TfrmMain::actAddEventExecute()
@@ -442,7 +351,7 @@ void TfrmMain::actGoPreviousdayExecute()
 
 void TfrmMain::actGoTodayExecute()
 {
-    calDate->setSelectedDate(FPlatform.Today());
+    ui->calDate->setSelectedDate(FPlatform.Today());
 }
 
 void TfrmMain::actGoNextDayExecute()
@@ -452,28 +361,28 @@ void TfrmMain::actGoNextDayExecute()
 
 void TfrmMain::actReloadExecute()
 {
-    LoadEvents(calDate->selectedDate());
+    LoadEvents(ui->calDate->selectedDate());
 }
 
 void TfrmMain::actSortAscExecute()
 {
     ApplySortOrder(TSortOrder::Asc);
-    LoadEvents(calDate->selectedDate());
+    LoadEvents(ui->calDate->selectedDate());
 }
 
 void TfrmMain::actSortDescExecute()
 {
     ApplySortOrder(TSortOrder::Desc);
-    LoadEvents(calDate->selectedDate());
+    LoadEvents(ui->calDate->selectedDate());
 }
 
 void TfrmMain::actNotifyAtLoginExecute()
 {
     try {
-        SetNotifyAtLogin(actNotifyAtLogin->isChecked(), UpcomingProgram());
+        SetNotifyAtLogin(ui->actNotifyAtLogin->isChecked(), UpcomingProgram());
     } catch (...) {
         // The check mark keeps showing whether the entry is there.
-        actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+        ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
         throw;
     }
 }

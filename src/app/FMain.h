@@ -1,9 +1,8 @@
 #pragma once
 // The main window: the day view (calendar, date label, the day's events, the
 // selected event's detail) and the program's commands.
-#include "storage/MDataBaseCommon.h"
-#include "storage/MEvent.h"
 #include "platform/UPlatform.h"
+#include "storage/MDataBaseCommon.h"
 #include "storage/UTypes.h"
 
 #include <QDate>
@@ -11,18 +10,15 @@
 #include <memory>
 
 class QAction;
-class QActionGroup;
-class QCalendarWidget;
 class QLabel;
-class QPlainTextEdit;
-class QSplitter;
-class QTableView;
-class QToolBar;
 class TEventListModel;
 class TfrmCategory;
 class TfrmEvent;
 class TfrmImport;
 class TfrmSearch;
+namespace Ui {
+class TfrmMain;
+}
 
 // The dialogs that the main window's commands show.
 struct TMainDialogs {
@@ -39,6 +35,8 @@ public:
     // database and fills the day view. A failure passes to the caller.
     explicit TfrmMain(TPlatform& platform, QWidget* parent = nullptr);
     ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
 
     void SetDialogs(const TMainDialogs& dialogs) { FDialogs = dialogs; }
     TDbConnection& dbMain() { return FDbMain; }
@@ -52,19 +50,19 @@ public:
     void MoveDays(int days);
     // The selected row of the list, -1 when none.
     int SelectedRow() const;
-    const TEventList* Events() const { return FEvents.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void CreateActions();
-    void CreateControls();
+    void ConnectActions();
+    void ConnectControls();
+    void PlaceToolbarItems();
     void FormCreate();
     void FormClose();
     void SelectRow(int row);
-    QAction* NewAction(const char* name, const QString& text, const QString& hint, const QString& category,
-                       int image, void (TfrmMain::*handler)());
+    void KeepCurrentRowSelected();
+    void KeepToolbarWhole();
 
     void calDateChange();
     void grdEventSelectCell(int row);
@@ -78,43 +76,20 @@ private:
     void actGoPreviousdayExecute();
     void actGoTodayExecute();
     void actGoNextDayExecute();
-    void actNotifyAtLoginExecute();
     void actReloadExecute();
     void actSortAscExecute();
     void actSortDescExecute();
+    void actNotifyAtLoginExecute();
     void actExitExecute();
 
+    const std::unique_ptr<Ui::TfrmMain> ui;
     TPlatform& FPlatform;
     TDbConnection FDbMain;
     TMainDialogs FDialogs;
-    std::unique_ptr<TEventList> FEvents;
-    QString FEventDateFormat;
+    TEventListModel* FModel;
+    QLabel* lblDate;
     QString FTargetDateFormat;
     QDate FShownDate;
     int FSelectedColumn = 0; // the list's selected column, kept across loads
     bool FClosed = false;
-
-    QAction* actAddEvent = nullptr;
-    QAction* actEditEvent = nullptr;
-    QAction* actDeleteEvent = nullptr;
-    QAction* actSearch = nullptr;
-    QAction* actImportEvent = nullptr;
-    QAction* actCategory = nullptr;
-    QAction* actGoPreviousday = nullptr;
-    QAction* actGoToday = nullptr;
-    QAction* actGoNextDay = nullptr;
-    QAction* actReload = nullptr;
-    QAction* actSortAsc = nullptr;
-    QAction* actSortDesc = nullptr;
-    QAction* actExit = nullptr;
-    QAction* actNotifyAtLogin = nullptr;
-    QActionGroup* FSortGroup = nullptr;
-
-    QToolBar* tlbMain = nullptr;
-    QLabel* lblDate = nullptr;
-    QCalendarWidget* calDate = nullptr;
-    QTableView* grdEvent = nullptr;
-    TEventListModel* FModel = nullptr;
-    QSplitter* splContent = nullptr;
-    QPlainTextEdit* memContent = nullptr;
 };

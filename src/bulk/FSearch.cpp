@@ -37,7 +37,7 @@ TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent
 {
     ui->setupUi(this);
 
-    // The result list reads FEvents through the model; nothing is built per cell.
+    // The result list owns the found events; nothing is built per cell.
     FEventModel = new TEventListModel(this);
     ui->grdEvent->setModel(FEventModel);
     ui->grdEvent->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -73,8 +73,7 @@ void TfrmSearch::FormShow()
 
 void TfrmSearch::FormClose()
 {
-    FEventModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.clear();
+    FEventModel->Clear();
     ui->cmbCategory->clear();
 }
 
@@ -87,8 +86,7 @@ void TfrmSearch::ClearAll()
     ui->edtContent->clear();
     // The last result goes too, so that an export after clearing writes what the
     // list shows: nothing.
-    FEventModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.clear();
+    FEventModel->Clear();
     ui->memContent->clear();
     UpdateButtons(-1);
     ui->edtFromYear->setFocus();
@@ -162,10 +160,9 @@ bool TfrmSearch::ValidateDates(TEventCondition& condition)
 
 void TfrmSearch::LoadEvents(const TEventCondition& condition)
 {
-    FEventModel->SetEvents(nullptr, FEventDateFormat);
-    FEvents.clear();
-    FEvents = TEvent::Select(condition);
-    FEventModel->SetEvents(&FEvents, FEventDateFormat);
+    FEventModel->Clear();
+    FEventModel->SetDatePattern(FEventDateFormat);
+    FEventModel->Reset(TEvent::Select(condition));
     SelectRow(-1);
     // The list has no current event now, so the pane shows none.
     ShowEventContent(-1);
@@ -184,7 +181,7 @@ void TfrmSearch::grdEventCellDblClick()
 
 void TfrmSearch::ShowEventContent(int row)
 {
-    if (row >= 0) ui->memContent->setPlainText(FEvents.at(size_t(row))->Content());
+    if (row >= 0) ui->memContent->setPlainText(FEventModel->EventAt(row)->Content());
     else ui->memContent->clear();
 }
 
@@ -217,18 +214,17 @@ void TfrmSearch::btnEditClick()
     const int row = SelectedRow();
     if (row < 0) return;
     FfrmEvent.SetFormMode(TFormMode::Edit);
-    FfrmEvent.SetEventId(FEvents.at(size_t(row))->Id());
+    FfrmEvent.SetEventId(FEventModel->EventAt(row)->Id());
     if (Platform().ShowModal(FfrmEvent) == mrOk) RefreshEventRow(row);
 }
 
 void TfrmSearch::RefreshEventRow(int row)
 {
     if (row == -1) return;
-    auto event = TEvent::FindById(FEvents.at(size_t(row))->Id());
+    auto event = TEvent::FindById(FEventModel->EventAt(row)->Id());
     // The category's name is looked up here, inside the command, not while painting.
     event->CategoryName();
-    FEvents[size_t(row)] = std::move(event);
-    FEventModel->RowChanged(row);
+    FEventModel->ReplaceRow(row, std::move(event));
     ShowEventContent(row);
 }
 
@@ -236,7 +232,7 @@ void TfrmSearch::btnDeleteClick()
 {
     const int row = SelectedRow();
     if (row < 0) return;
-    const TEvent& event = *FEvents.at(size_t(row));
+    const TEvent& event = *FEventModel->EventAt(row);
     if (!Platform().Confirm(QStringLiteral("%1 を削除しますか？").arg(event.Title()))) return;
     const int column = std::max(ui->grdEvent->currentIndex().column(), 0);
     {
@@ -244,7 +240,7 @@ void TfrmSearch::btnDeleteClick()
         TEvent::DeleteById(event.Id());
         // Re-read with the last search's criteria, so that other changes show too.
         LoadEvents(FCondition);
-        SelectRow(std::min(row, int(FEvents.size()) - 1), column);
+        SelectRow(std::min(row, FEventModel->Count() - 1), column);
         UpdateButtons(-1);
     }
     Platform().ShowMessage(QStringLiteral("削除しました。"));
@@ -259,14 +255,14 @@ void TfrmSearch::btnExportClick()
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
     ExportCsv(*fileName);
-    Platform().ShowMessage(QString::number(FEvents.size()) + QStringLiteral("件のデータをエクスポートしました。"));
+    Platform().ShowMessage(QString::number(FEventModel->Count()) + QStringLiteral("件のデータをエクスポートしました。"));
 }
 
 void TfrmSearch::ExportCsv(const QString& fileName)
 {
     const TBusyCursor busy;
     try {
-        ExportCsvFile(fileName, FEvents);
+        ExportCsvFile(fileName, FEventModel->Events());
     } catch (const std::exception& failure) {
         throw std::runtime_error(FileWriteErrorMessage(fileName, QString::fromUtf8(failure.what())).toStdString());
     }

@@ -55,7 +55,6 @@ private:
     const std::unique_ptr<Ui::TfrmSearch> ui;
     TfrmEvent& FfrmEvent;
     TEventCondition FCondition;
-    TEventList FEvents;
     QString FEventDateFormat;
 
     TEventListModel* FEventModel;

@@ -1,15 +1,13 @@
 #include "dialogs/FCategory.h"
 
-#include "dialogs/FCategoryItems.h"
+#include "ui_FCategory.h"
+
+#include "dialogs/UCategoryItems.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
 #include "dialogs/UDialogControls.h"
 
-#include <QAction>
-#include <QBoxLayout>
-#include <QListView>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QStyle>
 
 namespace {
@@ -35,92 +33,51 @@ TCategoryItem ItemOf(const TCategory& category)
 
 } // namespace
 
-TfrmCategory::TfrmCategory(TPlatform& platform, QWidget* parent) : TForm(platform, parent)
+TfrmCategory::TfrmCategory(TPlatform& platform, QWidget* parent)
+    : TForm(platform, parent), ui(std::make_unique<Ui::TfrmCategory>())
 {
-    setObjectName(QStringLiteral("frmCategory"));
-    setWindowTitle(QStringLiteral("カテゴリー"));
-    resize(640, 480);
+    ui->setupUi(this);
 
-    const auto newAction = [this](const char* name, const QString& text, const QString& hint, const char* picture,
-                                  void (TfrmCategory::*handler)()) {
-        auto* action = new QAction(DialogPicture(QString::fromLatin1(picture)), text, this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-        connect(action, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
-        return action;
+    const struct {
+        QAction* action;
+        QPushButton* button;
+        bool withText;
+        void (TfrmCategory::*handler)();
+    } commands[] = {
+        {ui->actAdd, ui->btnAdd, true, &TfrmCategory::actAddExecute},
+        {ui->actEdit, ui->btnEdit, true, &TfrmCategory::actEditExecute},
+        {ui->actDelete, ui->btnDelete, true, &TfrmCategory::actDeleteExecute},
+        {ui->actUp, ui->btnUp, false, &TfrmCategory::actUpExecute},
+        {ui->actDown, ui->btnDown, false, &TfrmCategory::actDownExecute},
+        {ui->actClose, ui->btnClose, true, &TfrmCategory::actCloseExecute},
     };
-    actAdd = newAction("actAdd", QStringLiteral("追加(&A)..."), QStringLiteral("カテゴリーを追加します"), "Add",
-                       &TfrmCategory::actAddExecute);
-    actDelete = newAction("actDelete", QStringLiteral("削除(&D)"), QStringLiteral("カテゴリーを削除します"), "Delete",
-                          &TfrmCategory::actDeleteExecute);
-    actEdit = newAction("actEdit", QStringLiteral("編集(&E)..."), QStringLiteral("カテゴリー名を編集します"), "Edit",
-                        &TfrmCategory::actEditExecute);
-    actUp =
-        newAction("actUp", QString(), QStringLiteral("カテゴリーを上に移動します"), "Up", &TfrmCategory::actUpExecute);
-    actDown = newAction("actDown", QString(), QStringLiteral("カテゴリーを下に移動します"), "Down",
-                        &TfrmCategory::actDownExecute);
-    actClose = newAction("actClose", QStringLiteral("閉じる(&C)"), QStringLiteral("ダイアログを閉じます"), "Close",
-                         &TfrmCategory::actCloseExecute);
+    for (const auto& command : commands) {
+        connect(command.action, &QAction::triggered, this,
+                [this, handler = command.handler] { Guard([&] { (this->*handler)(); }); });
+        ShowActionOn(*command.button, *command.action, command.withText);
+    }
 
     FItems = new TCategoryItems(this);
     FDelegate =
         new TCategoryItemDelegate(DialogPicture(QStringLiteral("Edit")), DialogPicture(QStringLiteral("Delete")), this);
-    lsvCategory = new QListView(this);
-    lsvCategory->setObjectName(QStringLiteral("lsvCategory"));
-    lsvCategory->setModel(FItems);
-    lsvCategory->setItemDelegate(FDelegate);
-    lsvCategory->setSelectionMode(QAbstractItemView::SingleSelection);
-    lsvCategory->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lsvCategory->setDragEnabled(false);
-    lsvCategory->setUniformItemSizes(true);
-    lsvCategory->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lsvCategory->installEventFilter(this);
-    lsvCategory->viewport()->installEventFilter(this);
-    connect(lsvCategory->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    ui->lsvCategory->setModel(FItems);
+    ui->lsvCategory->setItemDelegate(FDelegate);
+    ui->lsvCategory->installEventFilter(this);
+    ui->lsvCategory->viewport()->installEventFilter(this);
+    connect(ui->lsvCategory->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Guard([this] { lsvCategoryChange(); }); });
-    connect(lsvCategory, &QListView::clicked, this, [this](const QModelIndex& index) {
+    connect(ui->lsvCategory, &QListView::clicked, this, [this](const QModelIndex& index) {
         Guard([&] {
             lsvCategoryItemClickEx(index.row(), FLastClickPos,
-                                   FDelegate->HitTest(lsvCategory->visualRect(index), FLastClickPos));
+                                   FDelegate->HitTest(ui->lsvCategory->visualRect(index), FLastClickPos));
         });
     });
-
-    const QSize wide(80, 32);
-    const QSize square(32, 32);
-    btnAdd = NewActionButton(this, QStringLiteral("btnAdd"), wide, actAdd, true);
-    btnEdit = NewActionButton(this, QStringLiteral("btnEdit"), wide, actEdit, true);
-    btnDelete = NewActionButton(this, QStringLiteral("btnDelete"), wide, actDelete, true);
-    btnUp = NewActionButton(this, QStringLiteral("btnUp"), square, actUp, false);
-    btnDown = NewActionButton(this, QStringLiteral("btnDown"), square, actDown, false);
-    btnClose = NewActionButton(this, QStringLiteral("btnClose"), wide, actClose, true);
-
-    // The list above, margins of 16 at the left, top and right; the bottom bar of
-    // 64 with the buttons aligned right.
-    auto* form = new QVBoxLayout(this);
-    form->setContentsMargins(16, 16, 16, 0);
-    form->setSpacing(0);
-    form->addWidget(lsvCategory, 1);
-    auto* bottomBar = new QHBoxLayout;
-    bottomBar->setContentsMargins(0, 16, 0, 16);
-    bottomBar->setSpacing(16);
-    bottomBar->addStretch(1);
-    for (QPushButton* button : {btnAdd, btnEdit, btnDelete, btnUp}) bottomBar->addWidget(button);
-    bottomBar->addSpacing(8 - bottomBar->spacing());
-    bottomBar->addWidget(btnDown);
-    bottomBar->addWidget(btnClose);
-    form->addLayout(bottomBar);
-
-    setTabOrder(lsvCategory, btnClose);
-    setTabOrder(btnClose, btnAdd);
-    setTabOrder(btnAdd, btnEdit);
-    setTabOrder(btnEdit, btnDelete);
-    setTabOrder(btnDelete, btnUp);
-    setTabOrder(btnUp, btnDown);
 
     lsvCategoryUpdateObjects();
     UpdateButtons();
 }
+
+TfrmCategory::~TfrmCategory() = default;
 
 void TfrmCategory::FormShow()
 {
@@ -130,7 +87,7 @@ void TfrmCategory::FormShow()
     UpdateButtons();
     const TCategoryList categories = TCategory::AllOrderBySortOrder();
     {
-        const TPaintingSuspended suspended(lsvCategory);
+        const TPaintingSuspended suspended(ui->lsvCategory);
         for (const auto& category : categories) AddCategoryItem(*category);
         if (FItems->Count() > 0) {
             SelectRow(0);
@@ -138,14 +95,14 @@ void TfrmCategory::FormShow()
         }
     }
     UpdateButtons();
-    lsvCategory->setFocus();
+    ui->lsvCategory->setFocus();
 }
 
 bool TfrmCategory::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lsvCategory && event->type() == QEvent::Resize) {
+    if (watched == ui->lsvCategory && event->type() == QEvent::Resize) {
         lsvCategoryUpdateObjects();
-    } else if (watched == lsvCategory->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == ui->lsvCategory->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // The view reports a click after the release; its place is kept here.
         FLastClickPos = static_cast<QMouseEvent*>(event)->position().toPoint();
     }
@@ -172,10 +129,11 @@ void TfrmCategory::lsvCategoryItemClickEx(int itemIndex, const QPoint& localClic
 
 void TfrmCategory::lsvCategoryUpdateObjects()
 {
-    const int scrollBarWidth = lsvCategory->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lsvCategory);
+    const int scrollBarWidth =
+        ui->lsvCategory->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->lsvCategory);
     FDelegate->SetNameWidth(
-        CategoryNameWidth(lsvCategory->contentsRect().width(), TCategoryItemDelegate::ItemSpacing, scrollBarWidth));
-    lsvCategory->viewport()->update();
+        CategoryNameWidth(ui->lsvCategory->contentsRect().width(), TCategoryItemDelegate::ItemSpacing, scrollBarWidth));
+    ui->lsvCategory->viewport()->update();
 }
 
 void TfrmCategory::actAddExecute()
@@ -262,10 +220,10 @@ void TfrmCategory::UpdateButtons()
 {
     const int row = SelectedRow();
     const bool selected = row >= 0;
-    btnEdit->setEnabled(selected);
-    btnDelete->setEnabled(selected);
-    btnUp->setEnabled(selected && row > 0);
-    btnDown->setEnabled(selected && row < FItems->Count() - 1);
+    ui->btnEdit->setEnabled(selected);
+    ui->btnDelete->setEnabled(selected);
+    ui->btnUp->setEnabled(selected && row > 0);
+    ui->btnDown->setEnabled(selected && row < FItems->Count() - 1);
 }
 
 void TfrmCategory::AddCategoryItem(const TCategory& category)
@@ -292,7 +250,7 @@ void TfrmCategory::SwapCategories(int from, int to)
         transaction.commit();
     }
 
-    const TPaintingSuspended suspended(lsvCategory);
+    const TPaintingSuspended suspended(ui->lsvCategory);
     SetCategoryItemData(to, *a);
     SetCategoryItemData(from, *b);
     SelectRow(to);
@@ -301,11 +259,11 @@ void TfrmCategory::SwapCategories(int from, int to)
 
 int TfrmCategory::SelectedRow() const
 {
-    const QModelIndexList selected = lsvCategory->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = ui->lsvCategory->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void TfrmCategory::SelectRow(int row)
 {
-    lsvCategory->selectionModel()->setCurrentIndex(FItems->index(row), QItemSelectionModel::ClearAndSelect);
+    ui->lsvCategory->selectionModel()->setCurrentIndex(FItems->index(row), QItemSelectionModel::ClearAndSelect);
 }

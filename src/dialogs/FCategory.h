@@ -4,19 +4,23 @@
 #include "platform/UForm.h"
 
 #include <QPoint>
+#include <memory>
 
-class QAction;
-class QListView;
-class QPushButton;
 class TCategory;
 class TCategoryItemDelegate;
 class TCategoryItems;
 enum class TCategoryItemObject;
+namespace Ui {
+class TfrmCategory;
+}
 
 class TfrmCategory : public TForm {
     Q_OBJECT
 public:
     explicit TfrmCategory(TPlatform& platform, QWidget* parent = nullptr);
+    ~TfrmCategory() override;
+    TfrmCategory(const TfrmCategory&) = delete;
+    TfrmCategory& operator=(const TfrmCategory&) = delete;
 
 protected:
     void FormShow() override;
@@ -41,21 +45,8 @@ private:
     int SelectedRow() const;
     void SelectRow(int row);
 
+    const std::unique_ptr<Ui::TfrmCategory> ui;
     TCategoryItems* FItems;
     TCategoryItemDelegate* FDelegate;
     QPoint FLastClickPos;
-
-    QListView* lsvCategory;
-    QAction* actAdd;
-    QAction* actEdit;
-    QAction* actDelete;
-    QAction* actUp;
-    QAction* actDown;
-    QAction* actClose;
-    QPushButton* btnAdd;
-    QPushButton* btnEdit;
-    QPushButton* btnDelete;
-    QPushButton* btnUp;
-    QPushButton* btnDown;
-    QPushButton* btnClose;
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <limits>
 
 QIcon DialogPicture(const QString& name)
 {
@@ -26,19 +27,19 @@ QPushButton* NewButton(QWidget* parent, const QString& name, QSize size, const Q
     return button;
 }
 
-QPushButton* NewActionButton(QWidget* parent, const QString& name, QSize size, QAction* action, bool withText)
+void ShowActionOn(QPushButton& button, QAction& action, bool withText)
 {
-    QPushButton* button =
-        NewButton(parent, name, size, withText ? action->text() : QString(), action->icon(), action->toolTip());
-    if (!withText) button->setIconSize(QSize(20, 20));
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    return button;
+    if (withText) button.setText(action.text());
+    button.setIcon(action.icon());
+    button.setToolTip(action.toolTip());
+    QObject::connect(&button, &QPushButton::clicked, &action, &QAction::trigger);
 }
 
 QLineEdit* NewEdit(QWidget* parent, const QString& name, int width)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
+    edit->setMaxLength(std::numeric_limits<int>::max());
     if (width > 0) {
         edit->setFixedWidth(width);
         edit->setTextMargins(0, 0, 0, 0);

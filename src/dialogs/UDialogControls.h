@@ -19,12 +19,12 @@ QIcon DialogPicture(const QString& name);
 QPushButton* NewButton(QWidget* parent, const QString& name, QSize size, const QString& text, const QIcon& picture,
                        const QString& hint);
 
-// A button that shows the action's text (when withText), picture and hint and
-// runs the action when clicked. Its enabled state is its own: the action stays
+// Shows the action's text (when withText), picture and hint on a button of a form,
+// which runs the action when clicked. Its enabled state is its own: the action stays
 // enabled.
-QPushButton* NewActionButton(QWidget* parent, const QString& name, QSize size, QAction* action, bool withText);
+void ShowActionOn(QPushButton& button, QAction& action, bool withText);
 
-// A one-line edit of that objectName; a width above 0 fixes its width and leaves no
+// A one-line edit of that objectName that holds a text of any length; a width above 0 fixes its width and leaves no
 // room around the text, for the short date edits.
 QLineEdit* NewEdit(QWidget* parent, const QString& name, int width = 0);
 

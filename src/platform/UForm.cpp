@@ -1,6 +1,10 @@
 #include "platform/UForm.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QShowEvent>
+
+#include <algorithm>
 
 TForm::TForm(TPlatform& platform, QWidget* parent) : QDialog(parent), FPlatform(platform)
 {
@@ -21,6 +25,7 @@ bool TForm::BeginModal()
     FPendingClose.reset();
     setResult(mrNone);
     setWindowModality(Qt::ApplicationModal);
+    CentreOnParent();
     show();
     if (FPendingClose) {
         const int result = *FPendingClose;
@@ -29,6 +34,24 @@ bool TForm::BeginModal()
         return false;
     }
     return true;
+}
+
+void TForm::CentreOnParent()
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (!owner || owner == this) return;
+    QRect place(QPoint(), frameGeometry().size().expandedTo(size()));
+    place.moveCenter(owner->frameGeometry().center());
+    // The whole dialog stays on the screen of its parent.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        const auto keepInside = [](int start, int length, int first, int last) {
+            return std::max(first, std::min(start, last - length + 1));
+        };
+        place.moveTo(keepInside(place.left(), place.width(), available.left(), available.right()),
+                     keepInside(place.top(), place.height(), available.top(), available.bottom()));
+    }
+    move(place.topLeft());
 }
 
 void TForm::showEvent(QShowEvent* event)

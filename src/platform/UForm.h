@@ -37,6 +37,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Places the dialog over the middle of its parent window (the active window for
+    // a dialog without parent), inside the parent's screen.
+    void CentreOnParent();
+
     TPlatform& FPlatform;
     bool FShowing = false;
     std::optional<int> FPendingClose;

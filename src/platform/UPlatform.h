@@ -56,5 +56,10 @@ public:
 // The message text of a failure, as the user sees it.
 QString FailureText(const std::exception& failure);
 
+// A message's text as a box shows it: a line longer than maxLineLength keeps its
+// start and its end around "…", and at most maxLines lines are shown, so that a
+// quoted long title leaves the box on screen. The caller's text stays whole.
+QString ElideForMessage(const QString& text, int maxLineLength = 120, int maxLines = 30);
+
 // "CSV|*.csv|ALL|*.*" in Qt's form: "CSV (*.csv);;ALL (*.*)".
 QString QtFileFilter(const QString& filter);

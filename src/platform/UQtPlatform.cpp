@@ -3,10 +3,15 @@
 #include "platform/UForm.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTranslator>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -15,6 +20,30 @@ const QString Caption = QStringLiteral("Marlune");
 QWidget* ActiveWindow()
 {
     return QApplication::activeWindow();
+}
+
+// The smallest width of a message box, so that the window manager's title bar shows
+// the caption whole beside its buttons.
+int MessageBoxMinimumWidth(const QMessageBox& box)
+{
+    return std::max(280, box.fontMetrics().horizontalAdvance(Caption) * 2 + 160);
+}
+
+// Runs a message box of the program: its caption, the text shown as plain text
+// with over-long lines elided, and room for the caption.
+int RunMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, Caption, ElideForMessage(text), buttons, ActiveWindow());
+    box.setObjectName(QStringLiteral("msgBox"));
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    // The box sizes itself from its grid; a spacer across the grid gives it its width.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box.exec();
 }
 
 QString RunFileDialog(QFileDialog& dialog)
@@ -34,22 +63,24 @@ void PrepareFileDialog(QFileDialog& dialog, const TFileDialogOptions& options)
 
 void TQtPlatform::ShowMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, Caption, text, QMessageBox::Ok, ActiveWindow());
-    box.exec();
+    RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 bool TQtPlatform::Confirm(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, Caption, text, QMessageBox::Yes | QMessageBox::No, ActiveWindow());
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return RunMessageBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 bool TQtPlatform::InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     QInputDialog dialog(ActiveWindow());
+    dialog.setObjectName(QStringLiteral("dlgInputQuery"));
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    // The field holds a name of any length: no cap of the one-line edit cuts it.
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(std::numeric_limits<int>::max());
     dialog.setTextValue(value);
     dialog.resize(420, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -83,8 +114,7 @@ std::optional<QString> TQtPlatform::SaveFileName(const TFileDialogOptions& optio
 
 void TQtPlatform::ShowError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, Caption, text, QMessageBox::Ok, ActiveWindow());
-    box.exec();
+    RunMessageBox(QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
 int TQtPlatform::ShowModal(TForm& form)

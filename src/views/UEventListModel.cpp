@@ -5,28 +5,35 @@
 
 TEventListModel::TEventListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TEventListModel::SetEvents(const TEventList* events, const QString& datePattern)
+void TEventListModel::SetDatePattern(const QString& datePattern)
+{
+    FDatePattern = datePattern;
+    if (!FEvents.empty()) Q_EMIT dataChanged(index(0, colDate), index(Count() - 1, colDate));
+}
+
+void TEventListModel::Reset(TEventList&& events)
 {
     beginResetModel();
-    FEvents = events;
-    FDatePattern = datePattern;
+    FEvents = std::move(events);
     endResetModel();
 }
 
-void TEventListModel::RowChanged(int row)
+void TEventListModel::ReplaceRow(int row, std::unique_ptr<TEvent> event)
 {
+    if (!EventAt(row) || !event) return;
+    FEvents[size_t(row)] = std::move(event);
     Q_EMIT dataChanged(index(row, colDate), index(row, colTitle));
 }
 
 const TEvent* TEventListModel::EventAt(int row) const
 {
-    if (!FEvents || row < 0 || row >= int(FEvents->size())) return nullptr;
-    return (*FEvents)[size_t(row)].get();
+    if (row < 0 || row >= Count()) return nullptr;
+    return FEvents[size_t(row)].get();
 }
 
 int TEventListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !FEvents ? 0 : int(FEvents->size());
+    return parent.isValid() ? 0 : Count();
 }
 
 int TEventListModel::columnCount(const QModelIndex& parent) const

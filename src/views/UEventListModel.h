@@ -1,10 +1,12 @@
 #pragma once
 // A list of events shown as three read-only columns: the event's own date in a date
-// pattern, its category's name and its title. The model reads the window's owned
-// list and builds nothing per cell, so a list of a million events shows at once.
+// pattern, its category's name and its title. The model owns the events it shows and
+// builds nothing per cell, so a list of a million events shows at once. Every change
+// of the rows is one call that tells the views itself.
 #include "storage/MEvent.h"
 
 #include <QAbstractTableModel>
+#include <memory>
 
 class TEventListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -13,12 +15,18 @@ public:
 
     explicit TEventListModel(QObject* parent = nullptr);
 
-    // Shows events, dates formatted with datePattern. The list is not owned; call
-    // again (with nullptr for none) before it is freed or replaced.
-    void SetEvents(const TEventList* events, const QString& datePattern);
-    // Repaints one row after its event was replaced in the list.
-    void RowChanged(int row);
+    // The pattern of the date column (set before the rows, or the views repaint).
+    void SetDatePattern(const QString& datePattern);
+    // Shows these events, in this order, instead of the current ones.
+    void Reset(TEventList&& events);
+    void Clear() { Reset({}); }
+    // Puts event in place of the event of row.
+    void ReplaceRow(int row, std::unique_ptr<TEvent> event);
+
+    // The event of row; nullptr outside the rows.
     const TEvent* EventAt(int row) const;
+    const TEventList& Events() const { return FEvents; }
+    int Count() const { return int(FEvents.size()); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,6 +38,6 @@ public:
     static QString DateText(const TEvent& event, const QString& datePattern);
 
 private:
-    const TEventList* FEvents = nullptr;
+    TEventList FEvents;
     QString FDatePattern;
 };

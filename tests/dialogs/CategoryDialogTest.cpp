@@ -2,7 +2,7 @@
 // questions and messages, the buttons' states, the selection, and rollback on
 // failure.
 #include "DialogDriver.h"
-#include "dialogs/FCategoryItems.h"
+#include "dialogs/UCategoryItems.h"
 #include "storage/MCategory.h"
 
 #include <QAction>

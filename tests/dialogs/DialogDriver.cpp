@@ -1,6 +1,6 @@
 #include "DialogDriver.h"
 
-#include "dialogs/FCategoryItems.h"
+#include "dialogs/UCategoryItems.h"
 
 #include <QListView>
 #include <QPlainTextEdit>

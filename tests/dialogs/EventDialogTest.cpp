@@ -306,6 +306,46 @@ TEST_F(EventDialogTest, EditModeShowsTheStoredEventAndUpdatesIt)
     EXPECT_EQ(db.ScalarInt("SELECT date_ind FROM events;"), 301);
 }
 
+TEST_F(EventDialogTest, EnterRunsTheModesButtonExceptInTheDetailWhereItStartsALine)
+{
+    // A title far beyond a one-line edit's usual cap is stored whole.
+    const QString longTitle(100000, QChar(u'長'));
+    const int added = RunAdd([&](TEditor& editor) {
+        TypeInto(editor.Title, longTitle);
+        Choose(editor.Category, 1);
+        TypeInto(editor.Content, QStringLiteral("一行目"));
+        QTest::keyClick(&editor.Content, Qt::Key_Return);
+        EXPECT_TRUE(editor.Form.isVisible());
+        EXPECT_EQ(editor.Content.toPlainText(), QStringLiteral("一行目\n"));
+        platform.ExpectMessage(QStringLiteral("追加しました。"));
+        QTest::keyClick(&editor.Category, Qt::Key_Return);
+        EXPECT_FALSE(editor.Form.isVisible());
+    });
+    EXPECT_EQ(added, mrOk);
+    EXPECT_EQ(StoredEvent(), QStringLiteral("20240406|0|0|家族|%1|一行目\n").arg(longTitle));
+
+    const int id = db.ScalarInt("SELECT id FROM events;");
+    const int updated = RunEdit(id, [&](TEditor& editor) {
+        EXPECT_EQ(editor.Title.text(), longTitle);
+        TypeInto(editor.Title, QStringLiteral("短い"));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        QTest::keyClick(&editor.Title, Qt::Key_Enter);
+        EXPECT_FALSE(editor.Form.isVisible());
+    });
+    EXPECT_EQ(updated, mrOk);
+    EXPECT_EQ(StoredEvent(), QStringLiteral("20240406|0|0|家族|短い|一行目\n"));
+
+    // Enter on the focused close button closes: it does not add.
+    const int closed = RunAdd([&](TEditor& editor) {
+        TypeInto(editor.Title, QStringLiteral("x"));
+        editor.Close.setFocus();
+        QTest::keyClick(&editor.Close, Qt::Key_Return);
+        EXPECT_FALSE(editor.Form.isVisible());
+    });
+    EXPECT_EQ(closed, mrCancel);
+    EXPECT_EQ(EventCount(), 1);
+}
+
 TEST_F(EventDialogTest, UpdateKeepsTheLineBreaksOfADetailTextLeftAsShown)
 {
     struct TCase {
@@ -510,7 +550,7 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
 
         editor.TypeDate(QStringLiteral("2024"), QStringLiteral("2"), QStringLiteral("29"));
         EXPECT_EQ(TabChain(editor.Year), (QStringList{"edtYear", "edtMonth", "edtDay", "cmbNonLeapYearProc", "edtTitle",
-                                                      "cmbCategory", "memContent", "btnAdd", "btnClose"}));
+                                                      "cmbCategory", "btnCategory", "memContent", "btnAdd", "btnClose"}));
         // Resizing: the memo follows the width and the height.
         const QSize before = editor.Content.size();
         editor.Form.resize(800, 600);

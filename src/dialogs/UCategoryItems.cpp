@@ -1,4 +1,4 @@
-#include "dialogs/FCategoryItems.h"
+#include "dialogs/UCategoryItems.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,0 +1,175 @@
+// The day view under keyboard and mouse: one row rules the pane and the commands,
+// typed and paged calendar dates, Tab, and the sizes that keep every command and
+// several rows in view.
+#include "MainWindowFixture.h"
+
+#include "common/UDatePattern.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
+#include "support/TestDatabase.h"
+#include "support/UserInput.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+void SeedEventsOnToday(int count)
+{
+    const int category = AddTestCategory(QStringLiteral("家族"));
+    for (int i = 1; i <= count; ++i)
+        AddTestEvent(2000 + i, 4, 6, QStringLiteral("event%1").arg(i), category, 0, QStringLiteral("detail%1").arg(i));
+}
+
+} // namespace
+
+class DayViewKeyboardTest : public MainWindowTest {
+protected:
+    // The pane shows row's detail, edit and delete are enabled, and delete asks
+    // about that row's event.
+    void ExpectRowRules(int row)
+    {
+        SCOPED_TRACE(row);
+        const QString title = QStringLiteral("event%1").arg(row + 1);
+        EXPECT_EQ(window->SelectedRow(), row);
+        EXPECT_EQ(Detail().toPlainText(), QStringLiteral("detail%1").arg(row + 1));
+        EXPECT_TRUE(Action("actEditEvent").isEnabled());
+        EXPECT_TRUE(Action("actDeleteEvent").isEnabled());
+        platform.ExpectConfirm(title + QStringLiteral(" を削除しますか？"), false);
+        Action("actDeleteEvent").trigger();
+        platform.VerifyAllUsed();
+    }
+    void ExpectDayShown(const QDate& day)
+    {
+        EXPECT_EQ(Calendar().selectedDate(), day);
+        EXPECT_EQ(DateLabel().text(), FormatDatePattern(QStringLiteral("yyyy年m月d日(ddd)"), day));
+    }
+    QWidget& CalendarPart(const char* name) { return Child(Calendar(), name); }
+    static QWidget& Child(const QWidget& parent, const char* name)
+    {
+        auto* child = parent.findChild<QWidget*>(QLatin1String(name));
+        if (!child) throw std::logic_error(std::string("no ") + name);
+        return *child;
+    }
+};
+
+TEST_F(DayViewKeyboardTest, TheRowThePaneShowsIsTheRowEditAndDeleteActOn)
+{
+    Seed([] { SeedEventsOnToday(3); });
+    Open();
+    // Tab into the list makes a row current; Ctrl with an arrow moves it.
+    Grid().setFocus(Qt::TabFocusReason);
+    ExpectRowRules(0);
+    QTest::keyClick(&Grid(), Qt::Key_Down, Qt::ControlModifier);
+    ExpectRowRules(1);
+    // Ctrl+click on the row and a click on the empty area below the rows.
+    const QRect row1 = Grid().visualRect(Grid().model()->index(1, 2));
+    QTest::mouseClick(Grid().viewport(), Qt::LeftButton, Qt::ControlModifier, row1.center());
+    ExpectRowRules(1);
+    QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, QPoint(10, Grid().viewport()->height() - 4));
+    ExpectRowRules(1);
+    // A day change still leaves nothing selected and both commands disabled.
+    Action("actGoNextDay").trigger();
+    EXPECT_EQ(window->SelectedRow(), -1);
+    EXPECT_FALSE(Action("actDeleteEvent").isEnabled());
+}
+
+TEST_F(DayViewKeyboardTest, TabLeavesTheListAndArrowsMoveBetweenItsRows)
+{
+    Seed([] { SeedEventsOnToday(3); });
+    Open();
+    Grid().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&Grid(), Qt::Key_Down);
+    EXPECT_EQ(window->SelectedRow(), 1);
+    QTest::keyClick(&Grid(), Qt::Key_Tab);
+    EXPECT_FALSE(Grid().hasFocus());
+    EXPECT_EQ(window->SelectedRow(), 1);
+}
+
+TEST_F(DayViewKeyboardTest, ATypedDateGivesThatDayOrLeavesTheDay)
+{
+    Open();
+    auto& view = CalendarPart("qt_calendar_calendarview");
+    view.setFocus();
+    QTest::keyClicks(&view, QStringLiteral("20230228"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QApplication::processEvents();
+    const QDate shown = Calendar().selectedDate();
+    EXPECT_TRUE(shown == QDate(2023, 2, 28) || shown == QDate(2024, 4, 6)) << shown.toString().toStdString();
+    ExpectDayShown(shown);
+    EXPECT_EQ(Calendar().minimumDate(), QDate(1, 1, 1));
+    EXPECT_EQ(Calendar().maximumDate(), QDate(9999, 12, 31));
+}
+
+TEST_F(DayViewKeyboardTest, PagingTheMonthMovesTheDayAndTheListFollows)
+{
+    Seed([] {
+        const int category = AddTestCategory(QStringLiteral("家族"));
+        AddTestEvent(1999, 5, 6, QStringLiteral("may6"), category);
+        AddTestEvent(1999, 2, 28, QStringLiteral("feb28"), category);
+    });
+    Open();
+    Click(CalendarPart("qt_calendar_nextmonth"));
+    ExpectDayShown(QDate(2024, 5, 6));
+    EXPECT_EQ(Rows(), QStringList{"1999-05-06|家族|may6"});
+
+    Calendar().setSelectedDate(QDate(2023, 3, 31));
+    Click(CalendarPart("qt_calendar_prevmonth"));
+    ExpectDayShown(QDate(2023, 2, 28)); // the shorter month's last day
+    EXPECT_EQ(Rows(), QStringList{"1999-02-28|家族|feb28"});
+    EXPECT_EQ(Calendar().yearShown(), 2023);
+    EXPECT_EQ(Calendar().monthShown(), 2);
+}
+
+TEST_F(DayViewKeyboardTest, SizesOfTheToolbarTheCalendarAndItsPanel)
+{
+    Open();
+    EXPECT_EQ(window->findChild<QToolBar*>(QStringLiteral("tlbMain"))->height(), 32);
+    // 180 x 160, or the smallest size that shows the whole month in the font used.
+    const QSize calendar = Calendar().minimumSizeHint().expandedTo(QSize(180, 160));
+    EXPECT_EQ(Calendar().size(), calendar);
+    EXPECT_EQ(Calendar().pos(), QPoint(8, 8));
+    EXPECT_EQ(Child(*window, "Panel1").height(), std::max(177, calendar.height() + 17));
+    for (const char* name : {"btnAddEvent", "btnReload", "btnSortDesc"})
+        EXPECT_EQ(Child(*window, name).size(), QSize(32, 32)) << name;
+}
+
+TEST_F(DayViewKeyboardTest, At640By480TheListShowsMoreThanFiveRows)
+{
+    Seed([] { SeedEventsOnToday(10); });
+    Open();
+    ASSERT_EQ(window->size(), QSize(640, 480));
+    QTableView& grid = Grid();
+    int whole = 0;
+    for (int row = 0; row < grid.model()->rowCount(); ++row) {
+        if (grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(row, 0)))) ++whole;
+    }
+    EXPECT_GT(whole, 5);
+}
+
+TEST_F(DayViewKeyboardTest, AtTheNarrowestWidthEveryCommandAndTheDateStayOnTheToolbar)
+{
+    Open();
+    Calendar().setSelectedDate(QDate(2024, 12, 25)); // a long label: two-digit month and day
+    window->resize(1, window->height());
+    QApplication::processEvents();
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    EXPECT_GE(window->width(), toolbar->sizeHint().width());
+    for (const char* name : {"btnAddEvent", "btnEditEvent", "btnDeleteEvent", "btnSearchEvent", "btnImport",
+                             "btnGroup", "btnPreviousDay", "btnToday", "btnNextDay", "lblDate", "btnReload",
+                             "btnSortAsc", "btnSortDesc"}) {
+        QWidget& item = Child(*toolbar, name);
+        EXPECT_TRUE(item.isVisible()) << name;
+        EXPECT_TRUE(toolbar->rect().contains(item.geometry())) << name;
+    }
+    auto& label = *static_cast<QLabel*>(&Child(*toolbar, "lblDate"));
+    EXPECT_GE(label.contentsRect().width(), label.fontMetrics().horizontalAdvance(label.text()));
+    for (auto* extension : toolbar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        EXPECT_FALSE(extension->isVisible());
+}
