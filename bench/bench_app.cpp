@@ -1,11 +1,17 @@
 // The main window on a database of 1,000,000 events (about 2,700 a day): the time
 // from setting the calendar to another day until the list is filled and painted,
 // beside the same day query through a bare sqlite3 statement, and the time from
-// creating the main window until it is shown.
+// creating the main window until it is shown. What is coming, on the same data: a
+// calendar page turn with the marked days beside one without, and the window of the
+// next 30 days opened and painted beside the same span read by a bare statement.
 #include "support/BenchData.h"
 #include "app/FMain.h"
 #include "common/UDataFolder.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
 #include "platform/UQtPlatform.h"
+#include "upcoming/FUpcoming.h"
+#include "upcoming/UCalendarMarks.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -118,5 +124,110 @@ void BM_StartUpToShownWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartUpToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The database of the benchmark home (a copy of the generated one, so that the stored
+// window measurements never reach the cached file), published as DbConnection.
+class THomeDatabase {
+public:
+    THomeDatabase()
+    {
+        FConnection.SetParam(QStringLiteral("DataBase"), Home().DatabaseFile());
+        FConnection.Connect();
+        SetDbConnection(&FConnection);
+    }
+    ~THomeDatabase() { SetDbConnection(nullptr); }
+
+private:
+    TDbConnection FConnection;
+};
+
+// Turning the calendar's page to another month until it is painted; with marks=1 the
+// days with events are marked on every page.
+void BM_CalendarPageTurn(benchmark::State& state)
+{
+    THomeDatabase database;
+    TQtPlatform platform;
+    QCalendarWidget calendar;
+    calendar.setCurrentPage(2023, 1);
+    std::unique_ptr<TCalendarMarks> marks;
+    if (state.range(0) != 0) marks = std::make_unique<TCalendarMarks>(calendar, platform);
+    calendar.show();
+    int month = 0;
+    for (auto _ : state) {
+        month = (month + 1) % 24;
+        calendar.setCurrentPage(2023 + month / 12, month % 12 + 1);
+        calendar.repaint();
+    }
+    state.counters["marked_days"] = marks ? double(marks->MarkedDays().size()) : 0.0;
+}
+BENCHMARK(BM_CalendarPageTurn)->ArgName("marks")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+constexpr int UpcomingDays = 30;
+// First days of the spans: an ordinary month, over 28 February / 1 March, over the new year.
+const QDate UpcomingFirstDays[] = {QDate(2023, 7, 1), QDate(2023, 2, 15), QDate(2023, 12, 20)};
+
+// Opening the window of what is coming for 30 days until its list is filled and painted.
+void BM_UpcomingWindow(benchmark::State& state)
+{
+    THomeDatabase database;
+    TQtPlatform platform;
+    TfrmCategory frmCategory(platform);
+    TfrmEvent frmEvent(platform, frmCategory);
+    TfrmUpcoming window(platform, frmEvent);
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("grdUpcoming"));
+    size_t i = 0;
+    long rows = 0;
+    for (auto _ : state) {
+        window.SetFirstDay(UpcomingFirstDays[i++ % std::size(UpcomingFirstDays)]);
+        platform.ShowModeless(window);
+        grid->viewport()->repaint();
+        rows += grid->model()->rowCount();
+        state.PauseTiming();
+        window.Close(mrCancel);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+BENCHMARK(BM_UpcomingWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same spans through bare prepared statements that read every column of every row
+// (a span over the new year is two ranges, as the window reads it).
+void BM_BareUpcomingQuery(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(Home().DatabaseFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size = 10000;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT events.*, categories.name, categories.sort_order FROM events JOIN categories ON "
+                       "events.category_id = categories.id WHERE date_ind BETWEEN ? AND ? ORDER BY date ASC, "
+                       "sort_order ASC, events.id ASC;",
+                       -1, &stmt, nullptr);
+    size_t i = 0;
+    for (auto _ : state) {
+        const QDate first = UpcomingFirstDays[i++ % std::size(UpcomingFirstDays)];
+        const QDate last = first.addDays(UpcomingDays - 1);
+        const auto mmdd = [](const QDate& day) { return day.month() * 100 + day.day(); };
+        std::vector<std::pair<int, int>> ranges;
+        if (first.year() == last.year())
+            ranges = {{mmdd(first), mmdd(last)}};
+        else
+            ranges = {{mmdd(first), 1231}, {101, mmdd(last)}};
+        long bytes = 0;
+        for (const auto& [from, to] : ranges) {
+            sqlite3_bind_int(stmt, 1, from);
+            sqlite3_bind_int(stmt, 2, to);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
+            }
+            sqlite3_reset(stmt);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BareUpcomingQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "dialogs/FEvent.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
+#include "upcoming/FUpcoming.h"
+#include "upcoming/UCalendarMarks.h"
 #include "views/UEventListModel.h"
 
 #include <QCloseEvent>
@@ -42,6 +44,15 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
+}
+
+void TfrmMain::SetDialogs(const TMainDialogs& dialogs)
+{
+    FDialogs = dialogs;
+    // The window of what is coming reads its own list again after its editor closes.
+    if (FDialogs.Upcoming)
+        connect(FDialogs.Upcoming, &TfrmUpcoming::EventEditorClosed, this,
+                [this] { FPlatform.Guard([this] { RefreshDayView(); }); });
 }
 
 void TfrmMain::PlaceToolbarItems()
@@ -84,6 +95,7 @@ void TfrmMain::ConnectActions()
         {ui->actEditEvent, &TfrmMain::actEditEventExecute},
         {ui->actDeleteEvent, &TfrmMain::actDeleteEventExecute},
         {ui->actSearch, &TfrmMain::actSearchExecute},
+        {ui->actUpcoming, &TfrmMain::actUpcomingExecute},
         {ui->actImportEvent, &TfrmMain::actImportEventExecute},
         {ui->actCategory, &TfrmMain::actCategoryExecute},
         {ui->actGoPreviousday, &TfrmMain::actGoPreviousdayExecute},
@@ -162,6 +174,7 @@ void TfrmMain::FormCreate()
         const QSignalBlocker quiet(ui->calDate); // the first day is loaded below, not by the change signal
         ui->calDate->setSelectedDate(FPlatform.Today());
     }
+    FCalendarMarks = new TCalendarMarks(*ui->calDate, FPlatform);
     calDateChange();
 }
 
@@ -184,6 +197,8 @@ void TfrmMain::KeepToolbarWhole()
 
 void TfrmMain::FormClose()
 {
+    // A shown window of what is coming stores its measurements while the database is open.
+    if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->Close(mrCancel);
     FModel->Clear();
     TSettings::SetContentHeight(RoundHalfEven(ui->memContent->height()));
     TSettings::SetFormMainHeight(height());
@@ -219,6 +234,7 @@ void TfrmMain::calDateChange()
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
     KeepToolbarWhole();
     LoadEvents(FShownDate);
+    if (FDialogs.Upcoming) FDialogs.Upcoming->SetFirstDay(FShownDate);
 }
 
 void TfrmMain::LoadEvents(const QDate& date)
@@ -227,12 +243,19 @@ void TfrmMain::LoadEvents(const QDate& date)
     ui->memContent->clear();
     const TSortOrder sortOrder = ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
     FModel->Clear();
+    FModel->SetShownDay(date);
     FModel->Reset(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
     SelectRow(-1);
     UpdateEditActions(false);
 }
 
 void TfrmMain::RefreshEvents()
+{
+    RefreshDayView();
+    if (FDialogs.Upcoming) FDialogs.Upcoming->RefreshEvents();
+}
+
+void TfrmMain::RefreshDayView()
 {
     int row = SelectedRow();
     LoadEvents(ui->calDate->selectedDate());
@@ -241,6 +264,7 @@ void TfrmMain::RefreshEvents()
     SelectRow(row);
     ShowEventContent(row);
     UpdateEditActions(false);
+    FCalendarMarks->Update();
 }
 
 int TfrmMain::SelectedRow() const
@@ -330,6 +354,13 @@ void TfrmMain::actSearchExecute()
 {
     FPlatform.ShowModal(*FDialogs.Search);
     RefreshEvents();
+}
+
+void TfrmMain::actUpcomingExecute()
+{
+    if (!FDialogs.Upcoming) return;
+    FDialogs.Upcoming->SetFirstDay(ui->calDate->selectedDate());
+    FPlatform.ShowModeless(*FDialogs.Upcoming);
 }
 
 void TfrmMain::actImportEventExecute()

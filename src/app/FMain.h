@@ -16,6 +16,8 @@ class TfrmCategory;
 class TfrmEvent;
 class TfrmImport;
 class TfrmSearch;
+class TfrmUpcoming;
+class TCalendarMarks;
 namespace Ui {
 class TfrmMain;
 }
@@ -26,6 +28,7 @@ struct TMainDialogs {
     TfrmEvent* Event = nullptr;
     TfrmImport* Import = nullptr;
     TfrmSearch* Search = nullptr;
+    TfrmUpcoming* Upcoming = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -38,11 +41,12 @@ public:
     TfrmMain(const TfrmMain&) = delete;
     TfrmMain& operator=(const TfrmMain&) = delete;
 
-    void SetDialogs(const TMainDialogs& dialogs) { FDialogs = dialogs; }
+    void SetDialogs(const TMainDialogs& dialogs);
     TDbConnection& dbMain() { return FDbMain; }
 
     // The day view.
     void LoadEvents(const QDate& date);
+    // Rebuilds the day list, the calendar's marks and a shown window of what is coming.
     void RefreshEvents();
     void ShowEventContent(int row);
     void UpdateEditActions(bool forceEnable);
@@ -61,6 +65,8 @@ private:
     void FormCreate();
     void FormClose();
     void SelectRow(int row);
+    // RefreshEvents without the window of what is coming.
+    void RefreshDayView();
     void KeepCurrentRowSelected();
     void KeepToolbarWhole();
 
@@ -71,6 +77,7 @@ private:
     void actEditEventExecute();
     void actDeleteEventExecute();
     void actSearchExecute();
+    void actUpcomingExecute();
     void actImportEventExecute();
     void actCategoryExecute();
     void actGoPreviousdayExecute();
@@ -87,6 +94,7 @@ private:
     TDbConnection FDbMain;
     TMainDialogs FDialogs;
     TEventListModel* FModel;
+    TCalendarMarks* FCalendarMarks = nullptr;
     QLabel* lblDate;
     QString FTargetDateFormat;
     QDate FShownDate;

@@ -5,6 +5,7 @@
 #include "bulk/FImport.h"
 #include "bulk/FImportHelp.h"
 #include "bulk/FSearch.h"
+#include "upcoming/FUpcoming.h"
 
 TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::make_unique<TfrmMain>(platform))
 {
@@ -14,7 +15,8 @@ TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::mak
     frmImportHelp = new TfrmImportHelp(platform, owner);
     frmImport = new TfrmImport(platform, *frmCategory, *frmImportHelp, owner);
     frmSearch = new TfrmSearch(platform, *frmEvent, owner);
-    frmMain->SetDialogs({frmCategory, frmEvent, frmImport, frmSearch});
+    frmUpcoming = new TfrmUpcoming(platform, *frmEvent, owner);
+    frmMain->SetDialogs({frmCategory, frmEvent, frmImport, frmSearch, frmUpcoming});
 }
 
 TApplicationWindows::~TApplicationWindows() = default;

@@ -1,13 +1,14 @@
 #pragma once
 // The program's windows, one of each, created in this order: the main window
 // (which opens the database), the category manager, the event editor, the import
-// dialog, the import help and the search dialog. The dialogs belong to the main
-// window and stay hidden until a command shows them.
+// dialog, the import help, the search dialog and the window of what is coming. The
+// dialogs belong to the main window and stay hidden until a command shows them.
 #include "app/FMain.h"
 
 #include <memory>
 
 class TfrmImportHelp;
+class TfrmUpcoming;
 
 class TApplicationWindows {
 public:
@@ -21,4 +22,5 @@ public:
     TfrmImport* frmImport = nullptr;
     TfrmImportHelp* frmImportHelp = nullptr;
     TfrmSearch* frmSearch = nullptr;
+    TfrmUpcoming* frmUpcoming = nullptr;
 };

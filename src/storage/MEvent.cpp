@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QStringEncoder>
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,14 @@ QDate FallingDay(int year, int dateInd, TNonLeapYearProc proc)
     }
     if (!IsValidDate(year, month, day)) return {};
     return QDate(year, month, day);
+}
+
+// The days of first..last that a span query covers: at most 366 days, within the years 1 to 9999.
+// Null dates when the span holds no day.
+std::pair<QDate, QDate> ClampSpan(const QDate& first, const QDate& last)
+{
+    if (!first.isValid() || !last.isValid()) return {};
+    return {std::max(first, QDate(1, 1, 1)), std::min({last, first.addDays(365), QDate(9999, 12, 31)})};
 }
 
 } // namespace
@@ -256,9 +265,8 @@ TEventList TEvent::SelectByMmdd(int mmdd, TSortOrder sortOrder, bool isLeapYear)
 TEventOccurrenceList TEvent::SelectByDayRange(const QDate& first, const QDate& last, int categoryId)
 {
     TEventOccurrenceList occurrences;
-    if (!first.isValid() || !last.isValid()) return occurrences;
-    const QDate start = std::max(first, QDate(1, 1, 1));
-    const QDate end = std::min({last, first.addDays(365), QDate(9999, 12, 31)});
+    const auto [start, end] = ClampSpan(first, last);
+    if (!start.isValid()) return occurrences;
 
     std::string sql = std::string(ListSql) + "WHERE date_ind BETWEEN :From AND :To";
     if (categoryId != -1) sql += " AND category_id = :CategoryId";
@@ -292,6 +300,37 @@ TEventOccurrenceList TEvent::SelectByDayRange(const QDate& first, const QDate& l
                          [](const TEventOccurrence& a, const TEventOccurrence& b) { return a.Day < b.Day; });
     }
     return occurrences;
+}
+
+std::vector<QDate> TEvent::SelectDaysWithEvents(const QDate& first, const QDate& last)
+{
+    std::vector<QDate> days;
+    const auto [start, end] = ClampSpan(first, last);
+    if (!start.isValid()) return days;
+    const auto holdsEvents = [](SQLite::Statement& q, int dateInd) {
+        query::BindInt(q, ":DateInd", dateInd);
+        const bool found = q.executeStep() && query::Int(q, 0) != 0;
+        q.reset();
+        return found;
+    };
+    auto ownDay = query::New("SELECT EXISTS (SELECT 1 FROM events WHERE date_ind = :DateInd);");
+    for (QDate day = start; day <= end; day = day.addDays(1)) {
+        const int dateInd = day.month() * 100 + day.day();
+        bool found = false;
+        if (!IsLeapYear(day.year()) && (dateInd == 228 || dateInd == 301)) {
+            // In a year without 29 February these two days also hold the 29 February events of their rule.
+            auto withLeapDay = query::New("SELECT EXISTS (SELECT 1 FROM events WHERE date_ind = :DateInd) OR EXISTS "
+                                          "(SELECT 1 FROM events WHERE date_ind = 229 AND non_leap_year_proc = "
+                                          ":NonLeapYearProc);");
+            const auto rule = dateInd == 228 ? TNonLeapYearProc::Dispaly228 : TNonLeapYearProc::Display301;
+            query::BindInt(withLeapDay, ":NonLeapYearProc", static_cast<int>(rule));
+            found = holdsEvents(withLeapDay, dateInd);
+        } else {
+            found = holdsEvents(ownDay, dateInd);
+        }
+        if (found) days.push_back(day);
+    }
+    return days;
 }
 
 void TEvent::Save()

@@ -92,6 +92,9 @@ public:
     // with the 29 February rule applied per year; categoryId -1 for every category. Sorted by the
     // day it falls on, then the recorded date ascending, then the category's position.
     static TEventOccurrenceList SelectByDayRange(const QDate& first, const QDate& last, int categoryId = -1);
+    // The days of first..last (the same span as SelectByDayRange) on which at least one event
+    // falls, in order. Reads no event: one look-up of the month-day index for each day.
+    static std::vector<QDate> SelectDaysWithEvents(const QDate& first, const QDate& last);
 
     // Inserts this event as a new row and reads the row back.
     void Save() override;

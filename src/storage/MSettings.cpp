@@ -15,6 +15,26 @@ void WriteInteger(const QString& key, int value)
     TSettings::WriteSetting(key, QString::number(value));
 }
 
+struct TMeasureKey {
+    const char* Key;
+    const char* Default;
+};
+
+TMeasureKey KeyOf(TUpcomingMeasure measure)
+{
+    switch (measure) {
+    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "640"};
+    case TUpcomingMeasure::FormHeight: return {"FormUpcomingHeight", "400"};
+    case TUpcomingMeasure::DayWidth: return {"UpcomingDayWidth", "130"};
+    case TUpcomingMeasure::UntilWidth: return {"UpcomingUntilWidth", "60"};
+    case TUpcomingMeasure::YearsWidth: return {"UpcomingYearsWidth", "50"};
+    case TUpcomingMeasure::RecordedWidth: return {"UpcomingRecordedWidth", "80"};
+    case TUpcomingMeasure::CategoryWidth: return {"UpcomingCategoryWidth", "80"};
+    case TUpcomingMeasure::TitleWidth: return {"UpcomingTitleWidth", "200"};
+    }
+    return {"FormUpcomingWidth", "640"};
+}
+
 } // namespace
 
 QString TSettings::ReadSetting(const QString& key, const QString& defaultValue)
@@ -73,4 +93,19 @@ void TSettings::SetEventSortOrder(TSortOrder value)
 void TSettings::SetApplicationVersion(const QString& value)
 {
     WriteSetting(QStringLiteral("ApplicationVersion"), value);
+}
+
+int TSettings::GetUpcomingMeasure(TUpcomingMeasure measure)
+{
+    const auto key = KeyOf(measure);
+    return ReadInteger(QLatin1String(key.Key), QLatin1String(key.Default));
+}
+
+void TSettings::SetUpcomingMeasure(TUpcomingMeasure measure, int value)
+{
+    const auto key = KeyOf(measure);
+    // Against the stored text or the default: no row is added for a default value.
+    const QString text = QString::number(value);
+    if (ReadSetting(QLatin1String(key.Key), QLatin1String(key.Default)) != text)
+        WriteSetting(QLatin1String(key.Key), text);
 }

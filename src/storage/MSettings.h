@@ -5,6 +5,19 @@
 #include "storage/UTypes.h"
 
 #include <QString>
+#include <cstdint>
+
+// The measurements of the upcoming-events window: its size and the widths of its six columns.
+enum class TUpcomingMeasure : std::uint8_t {
+    FormWidth,
+    FormHeight,
+    DayWidth,
+    UntilWidth,
+    YearsWidth,
+    RecordedWidth,
+    CategoryWidth,
+    TitleWidth,
+};
 
 class TSettings : public TDataBaseCommon {
 public:
@@ -33,4 +46,10 @@ public:
     static void SetFormMainWidth(int value);
     static void SetEventSortOrder(TSortOrder value);
     static void SetApplicationVersion(const QString& value);
+
+    // The upcoming-events window's measurements, each under a key of its own. A value is
+    // stored only when it differs from the stored one or, with no row, from its default: a
+    // user who never changes the window keeps the table as it was.
+    static int GetUpcomingMeasure(TUpcomingMeasure measure);
+    static void SetUpcomingMeasure(TUpcomingMeasure measure, int value);
 };

@@ -59,6 +59,9 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole && index.column() == colDate)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    if (role == Qt::ToolTipRole && index.column() == colDate && FShownDay.isValid()) {
+        if (const int years = FShownDay.year() - event->Year(); years >= 1) return QStringLiteral("%1年前").arg(years);
+    }
     switch (index.column()) {
     case colDate: return DateText(*event, FDatePattern);
     case colCategory: return event->CategoryName();

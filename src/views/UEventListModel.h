@@ -27,6 +27,9 @@ public:
     const TEvent* EventAt(int row) const;
     const TEventList& Events() const { return FEvents; }
     int Count() const { return int(FEvents.size()); }
+    // The day on show: a date cell's tooltip then tells the years since the recorded
+    // date ("N年前") when there is at least one.
+    void SetShownDay(const QDate& day) { FShownDay = day; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,4 +43,5 @@ public:
 private:
     TEventList FEvents;
     QString FDatePattern;
+    QDate FShownDay;
 };

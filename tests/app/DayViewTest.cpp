@@ -218,3 +218,28 @@ TEST_F(MainWindowTest, UsesTheStoredDatePatterns)
     EXPECT_EQ(DateLabel().text(), QStringLiteral("4月6日 土曜日"));
     EXPECT_EQ(Rows(), QStringList{"1999/04/06|家族|t"});
 }
+
+TEST_F(MainWindowTest, TheDateCellTellsTheYearsSinceInItsTooltip)
+{
+    Seed([] {
+        const int c = AddTestCategory(QStringLiteral("家族"));
+        AddTestEvent(2001, 4, 6, QStringLiteral("old"), c);
+        AddTestEvent(2024, 4, 6, QStringLiteral("this year"), c);
+        AddTestEvent(2030, 4, 6, QStringLiteral("later"), c);
+    });
+    Open();
+    const QAbstractItemModel& model = *Grid().model();
+    const auto tooltip = [&](int row, int column) { return model.index(row, column).data(Qt::ToolTipRole).toString(); };
+    EXPECT_EQ(tooltip(0, 0), QStringLiteral("23年前"));
+    // Below one year the cell's text stays its tooltip; the other columns keep theirs.
+    EXPECT_EQ(tooltip(1, 0), QStringLiteral("2024-04-06"));
+    EXPECT_EQ(tooltip(2, 0), QStringLiteral("2030-04-06"));
+    EXPECT_EQ(tooltip(0, 2), QStringLiteral("old"));
+    EXPECT_EQ(Rows().size(), 3);
+    EXPECT_EQ(model.columnCount(), 3);
+
+    // Counted from the year on show.
+    Calendar().setSelectedDate(QDate(2031, 4, 6));
+    EXPECT_EQ(tooltip(0, 0), QStringLiteral("30年前"));
+    EXPECT_EQ(tooltip(2, 0), QStringLiteral("1年前"));
+}

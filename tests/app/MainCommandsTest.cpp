@@ -116,8 +116,8 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("イベント(&E)"));
     EXPECT_EQ(ActionNames(menus[0]->menu()->actions()), (QStringList{"actNotifyAtLogin", "-", "actExit"}));
     EXPECT_EQ(ActionNames(menus[1]->menu()->actions()),
-              (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actImportEvent",
-                           "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay", "-", "actReload",
+              (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actUpcoming",
+                           "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay", "-", "actReload",
                            "-", "actSortAsc", "actSortDesc"}));
 
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("tlbMain"));
@@ -133,6 +133,8 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
 
     EXPECT_EQ(Action("actGoNextDay").shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
     EXPECT_TRUE(Action("actSearch").shortcut().isEmpty());
+    EXPECT_EQ(Action("actUpcoming").shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    EXPECT_EQ(Action("actUpcoming").text(), QStringLiteral("今後の記念日(&U)..."));
     EXPECT_EQ(Action("actImportEvent").toolTip(), QStringLiteral("イベントをインポート(取り込み)します"));
 
     // The sort buttons show their actions' state as pressed or released.

@@ -5,6 +5,7 @@
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
 #include "app/UApplicationWindows.h"
+#include "upcoming/FUpcoming.h"
 
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
@@ -159,4 +160,114 @@ TEST_F(MainDialogsTest, TheRoadOfOneEvent)
     Action("actDeleteEvent").trigger();
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_EQ(TEvent::Select(TEventCondition()).size(), 0u);
+}
+
+namespace {
+
+void SeedTheComingDays()
+{
+    const int category = AddTestCategory(QStringLiteral("家族"));
+    AddTestEvent(2001, 4, 6, QStringLiteral("today"), category);
+    AddTestEvent(1990, 4, 8, QStringLiteral("in two days"), category);
+    AddTestEvent(1990, 5, 10, QStringLiteral("next month"), category);
+}
+
+QStringList UpcomingTitles(const TfrmUpcoming& upcoming)
+{
+    QStringList titles;
+    const QAbstractItemModel& model = *Find<QTableView>(upcoming, QStringLiteral("grdUpcoming")).model();
+    for (int row = 0; row < model.rowCount(); ++row) titles << model.index(row, 5).data().toString();
+    return titles;
+}
+
+bool IsMarked(const QCalendarWidget& calendar, const QDate& day)
+{
+    return calendar.dateTextFormat(day).fontWeight() == QFont::Bold;
+}
+
+} // namespace
+
+TEST_F(MainDialogsTest, CtrlUShowsWhatIsComingFromTheDayOnShowAndFollowsIt)
+{
+    Seed(SeedTheComingDays);
+    OpenAll();
+    Action("actGoNextDay").trigger(); // 7 April
+    platform.ExpectModeless(QStringLiteral("frmUpcoming"));
+    QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier);
+    platform.VerifyAllUsed();
+    TfrmUpcoming& upcoming = *windows->frmUpcoming;
+    ASSERT_TRUE(upcoming.isVisible());
+    EXPECT_EQ(UpcomingTitles(upcoming), QStringList({"in two days"}));
+
+    // The main calendar's day is the first day of the list.
+    Action("actGoPreviousday").trigger();
+    EXPECT_EQ(UpcomingTitles(upcoming), QStringList({"today", "in two days"}));
+    Calendar().setSelectedDate(QDate(2024, 5, 1));
+    EXPECT_EQ(UpcomingTitles(upcoming), QStringList({"next month"}));
+}
+
+TEST_F(MainDialogsTest, EditingFromTheComingDaysRebuildsTheDayListAndTheMarks)
+{
+    Seed(SeedTheComingDays);
+    OpenAll();
+    EXPECT_TRUE(IsMarked(Calendar(), QDate(2024, 4, 8)));
+    EXPECT_FALSE(IsMarked(Calendar(), QDate(2024, 4, 9)));
+    platform.ExpectModeless(QStringLiteral("frmUpcoming"));
+    Action("actUpcoming").trigger();
+    TfrmUpcoming& upcoming = *windows->frmUpcoming;
+
+    // "in two days" moves to today.
+    auto& list = Find<QTableView>(upcoming, QStringLiteral("grdUpcoming"));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 5)).center());
+    platform.ExpectModal(QStringLiteral("frmEvent"), [&](TForm& editor) {
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        TypeInto(Find<QLineEdit>(editor, QStringLiteral("edtDay")), QStringLiteral("6"));
+        Click(Find<QPushButton>(editor, QStringLiteral("btnUpdate")));
+    });
+    QTest::keyClick(&list, Qt::Key_Return);
+    platform.VerifyAllUsed();
+    EXPECT_EQ(Rows(), QStringList({"1990-04-06|家族|in two days", "2001-04-06|家族|today"}));
+    EXPECT_EQ(UpcomingTitles(upcoming), QStringList({"in two days", "today"}));
+    EXPECT_FALSE(IsMarked(Calendar(), QDate(2024, 4, 8)));
+    EXPECT_TRUE(IsMarked(Calendar(), QDate(2024, 4, 6)));
+}
+
+TEST_F(MainDialogsTest, DeletingInTheMainWindowRebuildsTheComingDaysAndTheMarks)
+{
+    Seed(SeedTheComingDays);
+    OpenAll();
+    platform.ExpectModeless(QStringLiteral("frmUpcoming"));
+    Action("actUpcoming").trigger();
+    TfrmUpcoming& upcoming = *windows->frmUpcoming;
+    EXPECT_TRUE(IsMarked(Calendar(), QDate(2024, 4, 6)));
+
+    ClickRow(0);
+    platform.ExpectConfirm(QStringLiteral("today を削除しますか？"), true).ExpectMessage(QStringLiteral("削除しました。"));
+    Action("actDeleteEvent").trigger();
+    EXPECT_EQ(UpcomingTitles(upcoming), QStringList({"in two days"}));
+    EXPECT_FALSE(IsMarked(Calendar(), QDate(2024, 4, 6)));
+
+    // Turning the page marks the days of the month shown.
+    Calendar().setCurrentPage(2024, 5);
+    EXPECT_TRUE(IsMarked(Calendar(), QDate(2024, 5, 10)));
+}
+
+TEST_F(MainDialogsTest, ClosingTheProgramStoresTheComingDaysWindowOnlyWhenChanged)
+{
+    OpenAll();
+    platform.ExpectModeless(QStringLiteral("frmUpcoming"));
+    Action("actUpcoming").trigger();
+    Close();
+    windows.reset();
+    EXPECT_EQ(QueryInt("SELECT COUNT(*) FROM settings WHERE key LIKE '%Upcoming%';"), 0);
+
+    OpenAll();
+    platform.ExpectModeless(QStringLiteral("frmUpcoming"));
+    Action("actUpcoming").trigger();
+    windows->frmUpcoming->resize(720, 300);
+    Close();
+    windows.reset();
+    EXPECT_EQ(QueryText("SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings WHERE key LIKE "
+                        "'%Upcoming%' ORDER BY key);"),
+              QStringLiteral("FormUpcomingHeight=300 FormUpcomingWidth=720"));
 }

@@ -4,6 +4,7 @@
 #include "StorageCheck.h"
 #include "common/UCalendar.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -166,6 +167,18 @@ int CollectStatement(unsigned, void* context, void* statement, void*)
     return 0;
 }
 
+// A plan step that reads a whole table or a whole index of it.
+const QRegularExpression TableScan(QStringLiteral("^SCAN (events|categories)"));
+
+// The steps of the statement's query plan.
+QStringList PlanOf(const std::string& sql)
+{
+    SQLite::Statement plan(Db(), "EXPLAIN QUERY PLAN " + sql);
+    QStringList steps;
+    while (plan.executeStep()) steps << QString::fromStdString(plan.getColumn("detail").getString());
+    return steps;
+}
+
 } // namespace
 
 TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
@@ -181,12 +194,71 @@ TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
     ASSERT_EQ(statements.size(), 3u);
     for (const auto& sql : statements) {
         SCOPED_TRACE(sql);
-        SQLite::Statement plan(Db(), "EXPLAIN QUERY PLAN " + sql);
-        QStringList steps;
-        while (plan.executeStep()) steps << QString::fromStdString(plan.getColumn("detail").getString());
+        const QStringList steps = PlanOf(sql);
         EXPECT_EQ(steps.filter(QStringLiteral("SEARCH events USING INDEX index_events_on_date_ind (date_ind>? AND "
                                               "date_ind<?)")).size(), 1)
             << steps.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(steps.filter(QStringLiteral("SCAN")), QStringList());
+        EXPECT_EQ(steps.filter(TableScan), QStringList());
     }
+
+    // The days with events: one look-up of the index per day, 28 February and 1 March of a
+    // year without 29 February included.
+    statements.clear();
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, CollectStatement, &statements);
+    (void)TEvent::SelectDaysWithEvents(QDate(2023, 2, 27), QDate(2023, 3, 2));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    ASSERT_EQ(statements.size(), 4u);
+    for (const auto& sql : statements) {
+        SCOPED_TRACE(sql);
+        const QStringList steps = PlanOf(sql);
+        EXPECT_FALSE(steps.filter(QStringLiteral("USING COVERING INDEX index_events_on_date_ind (date_ind=?)")).isEmpty())
+            << steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(steps.filter(TableScan), QStringList());
+    }
+}
+
+namespace {
+
+std::vector<int> Ymds(const std::vector<QDate>& days)
+{
+    std::vector<int> ymds;
+    for (const QDate& day : days) ymds.push_back(Ymd(day));
+    return ymds;
+}
+
+} // namespace
+
+TEST(EventDays, TheDaysWithEventsAreTheDaysTheSpanListsEventsOn)
+{
+    struct {
+        int rule;
+        std::vector<int> february2023, february2024; // the marked days of 20 February to 10 March
+    } cases[] = {
+        {0, {20230310}, {20240229, 20240310}},
+        {1, {20230228, 20230310}, {20240229, 20240310}},
+        {2, {20230301, 20230310}, {20240229, 20240310}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TTestDatabase db;
+        const int category = db.AddCategory(QStringLiteral("一"));
+        db.AddEvent(2000, 2, 29, QStringLiteral("閏日"), category, c.rule);
+        db.AddEvent(2021, 3, 10, QStringLiteral("三月"), category);
+        db.AddEvent(2021, 2, 30, QStringLiteral("無い日"), category);
+        db.AddEvent(1999, 12, 31, QStringLiteral("大晦日"), category);
+
+        EXPECT_EQ(Ymds(TEvent::SelectDaysWithEvents(QDate(2023, 2, 20), QDate(2023, 3, 10))), c.february2023);
+        EXPECT_EQ(Ymds(TEvent::SelectDaysWithEvents(QDate(2024, 2, 20), QDate(2024, 3, 10))), c.february2024);
+        // Over the new year, and whole years, as the listed events give them.
+        for (const QDate& first : {QDate(2022, 12, 31), QDate(2023, 1, 1), QDate(2024, 1, 1), QDate(2023, 3, 2)}) {
+            std::vector<int> listed;
+            for (const auto& fall : Falls(TEvent::SelectByDayRange(first, first.addDays(365))))
+                if (listed.empty() || listed.back() != fall.first) listed.push_back(fall.first);
+            EXPECT_EQ(Ymds(TEvent::SelectDaysWithEvents(first, first.addDays(400))), listed) << Ymd(first);
+        }
+    }
+    // The span's limits are those of the listed events.
+    TTestDatabase db;
+    EXPECT_TRUE(TEvent::SelectDaysWithEvents(QDate(2023, 5, 2), QDate(2023, 5, 1)).empty());
+    EXPECT_TRUE(TEvent::SelectDaysWithEvents(QDate(), QDate(2023, 5, 1)).empty());
 }

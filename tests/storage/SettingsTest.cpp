@@ -150,3 +150,39 @@ TEST_F(DatabaseTest, ANewKeyIsInsertedWithBothStampsEqual)
     TSettings::WriteSetting(QStringLiteral("Empty"), QString());
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM settings WHERE key = 'Empty';"), 0);
 }
+
+TEST_F(DatabaseTest, UpcomingMeasuresAreStoredOnlyWhenTheyDifferFromTheDefault)
+{
+    const struct {
+        TUpcomingMeasure measure;
+        const char* key;
+        int defaultValue;
+    } measures[] = {
+        {TUpcomingMeasure::FormWidth, "FormUpcomingWidth", 640},   {TUpcomingMeasure::FormHeight, "FormUpcomingHeight", 400},
+        {TUpcomingMeasure::DayWidth, "UpcomingDayWidth", 130},     {TUpcomingMeasure::UntilWidth, "UpcomingUntilWidth", 60},
+        {TUpcomingMeasure::YearsWidth, "UpcomingYearsWidth", 50},  {TUpcomingMeasure::RecordedWidth, "UpcomingRecordedWidth", 80},
+        {TUpcomingMeasure::CategoryWidth, "UpcomingCategoryWidth", 80}, {TUpcomingMeasure::TitleWidth, "UpcomingTitleWidth", 200},
+    };
+    // Defaults read and written back add no row.
+    for (const auto& m : measures) {
+        EXPECT_EQ(TSettings::GetUpcomingMeasure(m.measure), m.defaultValue) << m.key;
+        TSettings::SetUpcomingMeasure(m.measure, m.defaultValue);
+    }
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM settings;"), 0);
+
+    // A changed value is stored under its own key, and a value set back to its default is stored too.
+    int value = 1;
+    for (const auto& m : measures) TSettings::SetUpcomingMeasure(m.measure, value++);
+    value = 1;
+    for (const auto& m : measures) {
+        EXPECT_EQ(TSettings::GetUpcomingMeasure(m.measure), value) << m.key;
+        EXPECT_EQ(db.ScalarText(std::string("SELECT value FROM settings WHERE key = '") + m.key + "';"),
+                  QString::number(value++));
+    }
+    TSettings::SetUpcomingMeasure(TUpcomingMeasure::TitleWidth, 200);
+    EXPECT_EQ(TSettings::GetUpcomingMeasure(TUpcomingMeasure::TitleWidth), 200);
+
+    // A stored text that is no whole number reads as the default.
+    Store(db, QStringLiteral("UpcomingUntilWidth"), QStringLiteral("広い"));
+    EXPECT_EQ(TSettings::GetUpcomingMeasure(TUpcomingMeasure::UntilWidth), 60);
+}

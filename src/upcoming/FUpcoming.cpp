@@ -1,0 +1,174 @@
+#include "upcoming/FUpcoming.h"
+#include "ui_FUpcoming.h"
+
+#include "dialogs/FEvent.h"
+#include "platform/UBusyCursor.h"
+#include "storage/MCategory.h"
+#include "storage/MEvent.h"
+#include "storage/MSettings.h"
+#include "upcoming/UUpcomingModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace {
+
+// The measurement of each column, in column order.
+constexpr TUpcomingMeasure ColumnMeasures[] = {
+    TUpcomingMeasure::DayWidth,      TUpcomingMeasure::UntilWidth,    TUpcomingMeasure::YearsWidth,
+    TUpcomingMeasure::RecordedWidth, TUpcomingMeasure::CategoryWidth, TUpcomingMeasure::TitleWidth,
+};
+
+} // namespace
+
+TfrmUpcoming::TfrmUpcoming(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent)
+    : TForm(platform, parent), ui(std::make_unique<Ui::TfrmUpcoming>()), FfrmEvent(frmEvent),
+      FModel(new TUpcomingModel(this))
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint);
+    ui->grdUpcoming->setModel(FModel);
+    ui->grdUpcoming->verticalHeader()->setDefaultSectionSize(ui->grdUpcoming->fontMetrics().height() + 6);
+    ui->grdUpcoming->installEventFilter(this);
+
+    connect(ui->spnDays, &QSpinBox::valueChanged, this, [this] { Guard([this] { LoadEvents(); }); });
+    connect(ui->cmbCategory, &QComboBox::currentIndexChanged, this, [this] { Guard([this] { LoadEvents(); }); });
+    connect(ui->grdUpcoming->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { Guard([this, current] { grdUpcomingSelectCell(current.row()); }); });
+    connect(ui->grdUpcoming, &QAbstractItemView::doubleClicked, this, [this] { Guard([this] { grdUpcomingOpen(); }); });
+    connect(ui->btnClose, &QPushButton::clicked, this, [this] { Close(mrCancel); });
+}
+
+TfrmUpcoming::~TfrmUpcoming() = default;
+
+void TfrmUpcoming::FormShow()
+{
+    ApplyMeasures();
+    if (!FFirstDay.isValid()) FFirstDay = Platform().Today();
+    LoadCategories();
+    LoadEvents();
+}
+
+void TfrmUpcoming::FormClose()
+{
+    StoreMeasures();
+    FModel->Reset({}, {}, {}, {});
+}
+
+void TfrmUpcoming::SetFirstDay(const QDate& day)
+{
+    if (day == FFirstDay) return;
+    FFirstDay = day;
+    if (isVisible()) LoadEvents();
+}
+
+void TfrmUpcoming::RefreshEvents()
+{
+    if (!isVisible()) return;
+    const int row = SelectedRow();
+    LoadCategories();
+    LoadEvents();
+    SelectRow(std::min(row, FModel->rowCount() - 1));
+}
+
+void TfrmUpcoming::LoadCategories()
+{
+    const QVariant chosen = ui->cmbCategory->currentData();
+    const QSignalBlocker blocker(ui->cmbCategory);
+    ui->cmbCategory->clear();
+    ui->cmbCategory->addItem(QStringLiteral("すべて"), -1);
+    for (const auto& category : TCategory::AllOrderBySortOrder())
+        ui->cmbCategory->addItem(category->Name(), category->Id());
+    ui->cmbCategory->setCurrentIndex(std::max(0, ui->cmbCategory->findData(chosen)));
+}
+
+void TfrmUpcoming::LoadEvents()
+{
+    const TBusyCursor busy;
+    ui->memContent->clear();
+    const QDate last = FFirstDay.addDays(ui->spnDays->value() - 1);
+    FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()),
+                  Platform().Today(), TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
+    SelectRow(-1);
+}
+
+int TfrmUpcoming::SelectedRow() const
+{
+    const QItemSelectionModel* selection = ui->grdUpcoming->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    return current.isValid() && selection->isRowSelected(current.row()) ? current.row() : -1;
+}
+
+void TfrmUpcoming::SelectRow(int row)
+{
+    QItemSelectionModel* selection = ui->grdUpcoming->selectionModel();
+    if (row < 0) {
+        selection->clear();
+        return;
+    }
+    selection->setCurrentIndex(FModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui->grdUpcoming->scrollTo(FModel->index(row, 0));
+}
+
+void TfrmUpcoming::ShowEventContent(int row)
+{
+    if (const TEventOccurrence* occurrence = FModel->OccurrenceAt(row))
+        ui->memContent->setPlainText(occurrence->Event->Content());
+    else
+        ui->memContent->clear();
+}
+
+void TfrmUpcoming::grdUpcomingSelectCell(int row)
+{
+    ShowEventContent(row);
+}
+
+void TfrmUpcoming::grdUpcomingOpen()
+{
+    const TEventOccurrence* occurrence = FModel->OccurrenceAt(SelectedRow());
+    if (!occurrence) return;
+    const int id = occurrence->Event->Id();
+    try {
+        (void)TEvent::FindById(id);
+    } catch (const ERecordNotFoundException&) {
+        // Deleted since the list was read: nothing to edit; the list shows what is stored now.
+        Platform().ShowMessage(QStringLiteral("このイベントは既に削除されています。"));
+        RefreshEvents();
+        return;
+    }
+    FfrmEvent.SetFormMode(TFormMode::Edit);
+    FfrmEvent.SetEventId(id);
+    Platform().ShowModal(FfrmEvent);
+    RefreshEvents();
+    Q_EMIT EventEditorClosed();
+}
+
+bool TfrmUpcoming::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->grdUpcoming && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Guard([this] { grdUpcomingOpen(); });
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TfrmUpcoming::ApplyMeasures()
+{
+    resize(TSettings::GetUpcomingMeasure(TUpcomingMeasure::FormWidth),
+           TSettings::GetUpcomingMeasure(TUpcomingMeasure::FormHeight));
+    QHeaderView* header = ui->grdUpcoming->horizontalHeader();
+    for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
+        header->resizeSection(column, TSettings::GetUpcomingMeasure(ColumnMeasures[column]));
+}
+
+void TfrmUpcoming::StoreMeasures()
+{
+    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormWidth, width());
+    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormHeight, height());
+    const QHeaderView* header = ui->grdUpcoming->horizontalHeader();
+    for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
+        TSettings::SetUpcomingMeasure(ColumnMeasures[column], header->sectionSize(column));
+}

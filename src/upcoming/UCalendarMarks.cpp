@@ -1,0 +1,32 @@
+#include "upcoming/UCalendarMarks.h"
+
+#include "platform/UPlatform.h"
+#include "storage/MEvent.h"
+
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+
+TCalendarMarks::TCalendarMarks(QCalendarWidget& calendar, TPlatform& platform)
+    : QObject(&calendar), FCalendar(calendar), FPlatform(platform)
+{
+    connect(&calendar, &QCalendarWidget::currentPageChanged, this, [this] { FPlatform.Guard([this] { Update(); }); });
+    Update();
+}
+
+void TCalendarMarks::Update()
+{
+    Clear();
+    const QDate first(FCalendar.yearShown(), FCalendar.monthShown(), 1);
+    FMarked = TEvent::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const QDate& day : FMarked) FCalendar.setDateTextFormat(day, bold);
+}
+
+void TCalendarMarks::Clear()
+{
+    // The calendar's day formats are the marks' own. Clearing them all at once leaves no
+    // empty format behind for each day of the pages turned before.
+    FCalendar.setDateTextFormat(QDate(), QTextCharFormat());
+    FMarked.clear();
+}

@@ -1,0 +1,81 @@
+#include "upcoming/UUpcomingModel.h"
+
+#include "common/UDatePattern.h"
+#include "views/UEventListModel.h"
+
+TUpcomingModel::TUpcomingModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TUpcomingModel::Reset(TEventOccurrenceList occurrences, const QDate& today, const QString& dayPattern,
+                           const QString& recordedPattern)
+{
+    beginResetModel();
+    FOccurrences = std::move(occurrences);
+    FToday = today;
+    FDayPattern = dayPattern;
+    FRecordedPattern = recordedPattern;
+    endResetModel();
+}
+
+const TEventOccurrence* TUpcomingModel::OccurrenceAt(int row) const
+{
+    if (row < 0 || row >= int(FOccurrences.size())) return nullptr;
+    return &FOccurrences[size_t(row)];
+}
+
+int TUpcomingModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(FOccurrences.size());
+}
+
+int TUpcomingModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TUpcomingModel::UntilText(const QDate& today, const QDate& day)
+{
+    const qint64 days = today.daysTo(day);
+    if (days == 0) return QStringLiteral("今日");
+    if (days == 1) return QStringLiteral("明日");
+    if (days < 0) return QStringLiteral("%1日前").arg(-days);
+    return QStringLiteral("%1日後").arg(days);
+}
+
+QString TUpcomingModel::YearsText(const TEventOccurrence& occurrence)
+{
+    const int years = occurrence.Day.year() - occurrence.Event->Year();
+    return years >= 1 ? QStringLiteral("%1年").arg(years) : QString();
+}
+
+QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
+{
+    const TEventOccurrence* occurrence = OccurrenceAt(index.row());
+    if (!occurrence) return {};
+    const TEvent& event = *occurrence->Event;
+    if (role == Qt::TextAlignmentRole && index.column() != colCategory && index.column() != colTitle)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    switch (index.column()) {
+    case colDay: return FormatDatePattern(FDayPattern, occurrence->Day);
+    case colUntil: return UntilText(FToday, occurrence->Day);
+    case colYears: return YearsText(*occurrence);
+    case colRecorded: return TEventListModel::DateText(event, FRecordedPattern);
+    case colCategory: return event.CategoryName();
+    case colTitle: return event.Title();
+    default: return {};
+    }
+}
+
+QVariant TUpcomingModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case colDay: return QStringLiteral("日付");
+    case colUntil: return QStringLiteral("あと");
+    case colYears: return QStringLiteral("経過");
+    case colRecorded: return QStringLiteral("記録日");
+    case colCategory: return QStringLiteral("カテゴリー");
+    case colTitle: return QStringLiteral("タイトル");
+    default: return {};
+    }
+}

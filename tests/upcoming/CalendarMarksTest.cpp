@@ -1,0 +1,72 @@
+// The calendar's marked days: the days of the shown month with events, by the
+// 29 February rule of the shown year, following page turns and Update.
+#include "upcoming/UCalendarMarks.h"
+#include "storage/MEvent.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestDatabase.h"
+
+#include <QCalendarWidget>
+#include <QTextCharFormat>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The bold days of the calendar's shown month, as day numbers.
+std::vector<int> BoldDays(const QCalendarWidget& calendar)
+{
+    std::vector<int> days;
+    const QDate first(calendar.yearShown(), calendar.monthShown(), 1);
+    for (QDate day = first; day.month() == first.month(); day = day.addDays(1))
+        if (calendar.dateTextFormat(day).fontWeight() == QFont::Bold) days.push_back(day.day());
+    return days;
+}
+
+class CalendarMarksTest : public DatabaseTest {
+protected:
+    int category = db.AddCategory(QStringLiteral("家族"));
+    TScriptedPlatform platform;
+    QCalendarWidget calendar;
+};
+
+} // namespace
+
+TEST_F(CalendarMarksTest, FebruaryMarksItsDaysByTheLeapDayRuleOfTheShownYear)
+{
+    db.AddEvent(1990, 2, 10, QStringLiteral("誕生日"), category);
+    db.AddEvent(2000, 2, 29, QStringLiteral("閏日"), category, 1);
+    db.AddEvent(2004, 2, 29, QStringLiteral("閏日三月"), category, 2);
+    db.AddEvent(2021, 2, 30, QStringLiteral("無い日"), category);
+    calendar.setCurrentPage(2023, 2);
+    TCalendarMarks marks(calendar, platform);
+
+    struct {
+        int year, month;
+        std::vector<int> bold;
+    } pages[] = {
+        {2023, 2, {10, 28}}, {2024, 2, {10, 29}}, {2023, 3, {1}}, {2024, 3, {}}, {1900, 2, {10, 28}}, {2000, 2, {10, 29}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(testing::Message() << page.year << "-" << page.month);
+        calendar.setCurrentPage(page.year, page.month);
+        EXPECT_EQ(BoldDays(calendar), page.bold);
+    }
+    // A turned page leaves no mark behind on the days of the page before.
+    EXPECT_EQ(calendar.dateTextFormat().size(), 2);
+}
+
+TEST_F(CalendarMarksTest, UpdateMarksAddedAndUnmarksDeletedEvents)
+{
+    calendar.setCurrentPage(2024, 7);
+    TCalendarMarks marks(calendar, platform);
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>());
+
+    const int id = db.AddEvent(1980, 7, 14, QStringLiteral("記念日"), category);
+    db.AddEvent(1980, 8, 1, QStringLiteral("翌月"), category);
+    marks.Update();
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>({14}));
+    EXPECT_EQ(marks.MarkedDays(), std::vector<QDate>({QDate(2024, 7, 14)}));
+
+    TEvent::DeleteById(id);
+    marks.Update();
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>());
+}

@@ -1,0 +1,284 @@
+// The window of what is coming, driven through its controls: the columns of each
+// row, the number of days and the category, opening the editor on a row, a row
+// whose event was deleted meanwhile, the edges of the span, and its measurements.
+#include "upcoming/FUpcoming.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
+#include "storage/MEvent.h"
+#include "storage/MSettings.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestDatabase.h"
+#include "support/UserInput.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpcomingWindowTest : public DatabaseTest {
+protected:
+    UpcomingWindowTest() { platform.SetToday(QDate(2023, 2, 20)); }
+
+    // Shows the window with the list starting on first.
+    void Open(const QDate& first = QDate(2023, 2, 20))
+    {
+        frmUpcoming.SetFirstDay(first);
+        platform.ExpectModeless(QStringLiteral("frmUpcoming"));
+        platform.ShowModeless(frmUpcoming);
+        platform.VerifyAllUsed();
+    }
+    QStringList Column(int column) const
+    {
+        QStringList texts;
+        const QAbstractItemModel& model = *List.model();
+        for (int row = 0; row < model.rowCount(); ++row) texts << model.index(row, column).data().toString();
+        return texts;
+    }
+    QStringList Row(int row) const
+    {
+        QStringList texts;
+        const QAbstractItemModel& model = *List.model();
+        for (int column = 0; column < model.columnCount(); ++column) texts << model.index(row, column).data().toString();
+        return texts;
+    }
+    QStringList Titles() const { return Column(5); }
+    void ClickRow(int row)
+    {
+        QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualRect(List.model()->index(row, 5)).center());
+    }
+    QStringList CategoryItems() const
+    {
+        QStringList items;
+        for (int i = 0; i < Category.count(); ++i)
+            items << Category.itemText(i) + QLatin1Char('=') + Category.itemData(i).toString();
+        return items;
+    }
+    int EventCount() { return db.ScalarInt("SELECT COUNT(*) FROM events;"); }
+
+    int work = db.AddCategory(QStringLiteral("仕事"));
+    int home = db.AddCategory(QStringLiteral("家庭"));
+    TScriptedPlatform platform;
+    TfrmCategory frmCategory{platform};
+    TfrmEvent frmEvent{platform, frmCategory};
+    TfrmUpcoming frmUpcoming{platform, frmEvent};
+    QSpinBox& Days = Find<QSpinBox>(frmUpcoming, "spnDays");
+    QComboBox& Category = Find<QComboBox>(frmUpcoming, "cmbCategory");
+    QTableView& List = Find<QTableView>(frmUpcoming, "grdUpcoming");
+    QPlainTextEdit& Detail = Find<QPlainTextEdit>(frmUpcoming, "memContent");
+};
+
+} // namespace
+
+TEST_F(UpcomingWindowTest, ListsTheComingDaysWithHowFarOffAndTheYearsSince)
+{
+    db.AddEvent(2022, 3, 22, QStringLiteral("31日目"), home);
+    db.AddEvent(2021, 3, 21, QStringLiteral("30日目"), home);
+    db.AddEvent(2030, 2, 25, QStringLiteral("未来の記録"), home);
+    db.AddEvent(2000, 2, 29, QStringLiteral("閏日"), work, 2, QStringLiteral("三月一日に"));
+    db.AddEvent(2000, 2, 29, QStringLiteral("閏日なし"), work, 0);
+    db.AddEvent(1990, 2, 21, QStringLiteral("明日の"), work);
+    db.AddEvent(1990, 2, 21, QStringLiteral("明日の家庭"), home);
+    db.AddEvent(1985, 2, 21, QStringLiteral("明日の古い"), home);
+    db.AddEvent(2023, 2, 20, QStringLiteral("今日の"), home);
+    db.AddEvent(2021, 2, 19, QStringLiteral("昨日の"), home);
+    Open();
+
+    EXPECT_EQ(frmUpcoming.windowTitle(), QStringLiteral("今後の記念日"));
+    QStringList headers;
+    for (int column = 0; column < 6; ++column) headers << List.model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({"日付", "あと", "経過", "記録日", "カテゴリー", "タイトル"}));
+    EXPECT_EQ(Days.value(), 30);
+    EXPECT_EQ(Days.minimum(), 1);
+    EXPECT_EQ(Days.maximum(), 366);
+
+    // By falling day, then recorded date, then category position.
+    const QStringList rows[] = {
+        {"2023年2月20日(月)", "今日", "", "2023-02-20", "家庭", "今日の"},
+        {"2023年2月21日(火)", "明日", "38年", "1985-02-21", "家庭", "明日の古い"},
+        {"2023年2月21日(火)", "明日", "33年", "1990-02-21", "仕事", "明日の"},
+        {"2023年2月21日(火)", "明日", "33年", "1990-02-21", "家庭", "明日の家庭"},
+        {"2023年2月25日(土)", "5日後", "", "2030-02-25", "家庭", "未来の記録"},
+        {"2023年3月1日(水)", "9日後", "23年", "2000-02-29", "仕事", "閏日"},
+        {"2023年3月21日(火)", "29日後", "2年", "2021-03-21", "家庭", "30日目"},
+    };
+    ASSERT_EQ(List.model()->rowCount(), int(std::size(rows)));
+    for (int row = 0; row < int(std::size(rows)); ++row) EXPECT_EQ(Row(row), rows[row]) << row;
+
+    // Nothing is selected at first; a row shows its detail read-only.
+    EXPECT_EQ(frmUpcoming.SelectedRow(), -1);
+    EXPECT_TRUE(Detail.isReadOnly());
+    ClickRow(5);
+    EXPECT_EQ(Detail.toPlainText(), QStringLiteral("三月一日に"));
+
+    // In a leap year every 29 February event falls on its own day, whatever its rule.
+    Days.setValue(3);
+    frmUpcoming.SetFirstDay(QDate(2024, 2, 28));
+    EXPECT_EQ(Titles(), QStringList({"閏日", "閏日なし"}));
+    EXPECT_EQ(Row(1), QStringList({"2024年2月29日(木)", "374日後", "24年", "2000-02-29", "仕事", "閏日なし"}));
+
+    // A first day before today counts the days back.
+    frmUpcoming.SetFirstDay(QDate(2023, 2, 19));
+    EXPECT_EQ(Row(0), QStringList({"2023年2月19日(日)", "1日前", "2年", "2021-02-19", "家庭", "昨日の"}));
+    EXPECT_EQ(Detail.toPlainText(), QString());
+}
+
+TEST_F(UpcomingWindowTest, TheNumberOfDaysAndTheCategoryChooseTheRows)
+{
+    db.Connection().ExecSQL("UPDATE categories SET sort_order = 3 - sort_order;"); // 家庭 before 仕事
+    const int empty = db.AddCategory(QStringLiteral("空"));
+    db.AddEvent(1990, 2, 20, QStringLiteral("今日の仕事"), work);
+    db.AddEvent(1990, 2, 20, QStringLiteral("今日の家庭"), home);
+    db.AddEvent(1990, 2, 22, QStringLiteral("三日目"), home);
+    db.AddEvent(1990, 2, 19, QStringLiteral("来年の"), work);
+    Open();
+
+    EXPECT_EQ(CategoryItems(), QStringList({QStringLiteral("すべて=-1"), QStringLiteral("家庭=%1").arg(home),
+                                            QStringLiteral("仕事=%1").arg(work), QStringLiteral("空=%1").arg(empty)}));
+    EXPECT_EQ(Titles(), QStringList({"今日の家庭", "今日の仕事", "三日目"}));
+
+    struct {
+        int days, categoryIndex;
+        QStringList titles;
+    } cases[] = {
+        {1, 0, {"今日の家庭", "今日の仕事"}},
+        {2, 0, {"今日の家庭", "今日の仕事"}},
+        {3, 0, {"今日の家庭", "今日の仕事", "三日目"}},
+        {3, 1, {"今日の家庭", "三日目"}},
+        {3, 2, {"今日の仕事"}},
+        {3, 3, {}},
+        {365, 2, {"今日の仕事", "来年の"}},
+        {366, 0, {"今日の家庭", "今日の仕事", "三日目", "来年の", "今日の家庭", "今日の仕事"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.days << " days, category " << c.categoryIndex);
+        Choose(Category, c.categoryIndex);
+        Days.setValue(c.days);
+        EXPECT_EQ(Titles(), c.titles);
+    }
+
+    // Typed days take effect when the typing is done, not at every digit.
+    Choose(Category, 0);
+    Days.selectAll();
+    QTest::keyClicks(&Days, QStringLiteral("2"));
+    EXPECT_EQ(Titles().size(), 6);
+    QTest::keyClicks(&Days, QStringLiteral("0"));
+    QTest::keyClick(&Days, Qt::Key_Return);
+    EXPECT_EQ(Titles(), QStringList({"今日の家庭", "今日の仕事", "三日目"}));
+}
+
+TEST_F(UpcomingWindowTest, AnEmptyDatabaseAndTheLastDayThereIs)
+{
+    Open();
+    EXPECT_EQ(List.model()->rowCount(), 0);
+    EXPECT_EQ(CategoryItems(), QStringList({QStringLiteral("すべて=-1"), QStringLiteral("仕事=%1").arg(work),
+                                            QStringLiteral("家庭=%1").arg(home)}));
+
+    // A span past the year 9999 stops at its last day.
+    db.AddEvent(1990, 12, 31, QStringLiteral("大晦日"), home);
+    db.AddEvent(1990, 1, 1, QStringLiteral("元日"), home);
+    frmUpcoming.SetFirstDay(QDate(9999, 12, 30));
+    EXPECT_EQ(Column(0), QStringList({"9999年12月31日(金)"}));
+    EXPECT_EQ(Titles(), QStringList({"大晦日"}));
+}
+
+TEST_F(UpcomingWindowTest, DoubleClickOrEnterEditsTheRowsEventAndTheListIsReadAgain)
+{
+    db.AddEvent(1990, 2, 21, QStringLiteral("誕生日"), home);
+    const int anniversary = db.AddEvent(2010, 2, 22, QStringLiteral("記念日"), work);
+    Open();
+    QSignalSpy closed(&frmUpcoming, &TfrmUpcoming::EventEditorClosed);
+
+    ClickRow(1);
+    platform.ExpectModal(QStringLiteral("frmEvent"), [&](TForm& editor) {
+        EXPECT_EQ(frmEvent.FormMode(), TFormMode::Edit);
+        EXPECT_EQ(frmEvent.EventId(), anniversary);
+        TypeInto(Find<QLineEdit>(editor, "edtTitle"), QStringLiteral("結婚記念日"));
+        TypeInto(Find<QLineEdit>(editor, "edtDay"), QStringLiteral("20"));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(Find<QPushButton>(editor, "btnUpdate"));
+    });
+    QTest::keyClick(&List, Qt::Key_Return);
+    platform.VerifyAllUsed();
+    // The event moved to today: the list is read again; the row position stays.
+    EXPECT_EQ(Titles(), QStringList({"結婚記念日", "誕生日"}));
+    EXPECT_EQ(frmUpcoming.SelectedRow(), 1);
+    EXPECT_EQ(closed.count(), 1);
+
+    platform.ExpectModal(QStringLiteral("frmEvent"), [](TForm& editor) {
+        EXPECT_EQ(Find<QLineEdit>(editor, "edtTitle").text(), QStringLiteral("結婚記念日"));
+        editor.reject();
+    });
+    ClickRow(0);
+    QTest::mouseDClick(List.viewport(), Qt::LeftButton, {}, List.visualRect(List.model()->index(0, 5)).center());
+    platform.VerifyAllUsed();
+    EXPECT_EQ(closed.count(), 2);
+    EXPECT_TRUE(frmUpcoming.isVisible());
+}
+
+TEST_F(UpcomingWindowTest, ARowWhoseEventWasDeletedSaysSoAndChangesNothing)
+{
+    db.AddEvent(1990, 2, 20, QStringLiteral("残る"), home);
+    const int gone = db.AddEvent(1990, 2, 21, QStringLiteral("消える"), home);
+    Open();
+    ClickRow(1);
+    TEvent::DeleteById(gone); // by another window while this one is open
+    const QString before = db.ScalarText("SELECT group_concat(id || title || date) FROM events;");
+    QSignalSpy closed(&frmUpcoming, &TfrmUpcoming::EventEditorClosed);
+
+    platform.ExpectMessage(QStringLiteral("このイベントは既に削除されています。"));
+    QTest::keyClick(&List, Qt::Key_Enter);
+    platform.VerifyAllUsed(); // no editor was shown
+    EXPECT_EQ(Titles(), QStringList({"残る"}));
+    EXPECT_EQ(frmUpcoming.SelectedRow(), 0);
+    EXPECT_EQ(db.ScalarText("SELECT group_concat(id || title || date) FROM events;"), before);
+    EXPECT_EQ(closed.count(), 0);
+
+    // The owner's refresh after a delete reads the list again the same way.
+    TEvent::DeleteById(db.ScalarInt("SELECT id FROM events;"));
+    frmUpcoming.RefreshEvents();
+    EXPECT_EQ(Titles(), QStringList());
+    EXPECT_EQ(frmUpcoming.SelectedRow(), -1);
+    EXPECT_EQ(Detail.toPlainText(), QString());
+}
+
+TEST_F(UpcomingWindowTest, ACategoryDeletedMeanwhileFallsBackToAll)
+{
+    const int gone = db.AddCategory(QStringLiteral("消える"));
+    db.AddEvent(1990, 2, 20, QStringLiteral("今日の"), home);
+    Open();
+    Choose(Category, 3);
+    EXPECT_EQ(Titles(), QStringList());
+    db.Connection().ExecSQL(("DELETE FROM categories WHERE id = " + std::to_string(gone) + ";").c_str());
+    frmUpcoming.RefreshEvents();
+    EXPECT_EQ(Category.currentData().toInt(), -1);
+    EXPECT_EQ(Titles(), QStringList({"今日の"}));
+}
+
+TEST_F(UpcomingWindowTest, MeasurementsAreKeptOnlyWhenChanged)
+{
+    Open();
+    frmUpcoming.Close(mrCancel);
+    EXPECT_FALSE(frmUpcoming.isVisible());
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM settings;"), 0);
+
+    Open();
+    EXPECT_EQ(List.horizontalHeader()->sectionSize(5), 200);
+    frmUpcoming.resize(700, 450);
+    List.horizontalHeader()->resizeSection(5, 260);
+    Click(Find<QPushButton>(frmUpcoming, "btnClose"));
+    EXPECT_EQ(db.ScalarText("SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings ORDER BY key);"),
+              QStringLiteral("FormUpcomingHeight=450 FormUpcomingWidth=700 UpcomingTitleWidth=260"));
+
+    Open();
+    EXPECT_EQ(frmUpcoming.size(), QSize(700, 450));
+    EXPECT_EQ(List.horizontalHeader()->sectionSize(5), 260);
+    EXPECT_EQ(List.horizontalHeader()->sectionSize(0), 130);
+}
