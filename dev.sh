@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Marlune's one entry for developers and CI.
 #   ./dev.sh run     install what is missing, build, and start Marlune
-#   ./dev.sh test    install what is missing, build, and run the whole test suite
+#   ./dev.sh test    install what is missing, build, and run the whole test suite, then
+#                    build it again with AddressSanitizer and UndefinedBehaviorSanitizer
+#                    (build/asan) and run it there too
 #   ./dev.sh bench   build and run the benchmarks (Release build)
 #   ./dev.sh fuzz [SECONDS]   build the fuzz targets with clang and run each for SECONDS (default 60)
 #   ./dev.sh package   build the Debian package (Release build) into build/package
@@ -48,6 +50,12 @@ case "$cmd" in
     install_packages
     configure_and_build build/debug RelWithDebInfo
     QT_QPA_PLATFORM=offscreen ctest --test-dir build/debug --output-on-failure -j "$(nproc)"
+    # The sanitizers' settings hold for the test discovery during the build as well.
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    export LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0
+    configure_and_build build/asan Debug -DMARLUNE_SANITIZE=ON
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
     ;;
   bench)
     install_packages tools/debian-packages.txt tools/debian-packages-bench.txt
@@ -78,5 +86,5 @@ case "$cmd" in
     ls "$here"/build/package/marlune_*.deb
     ;;
   *)
-    sed -n '2,7p' "$0"; exit 2 ;;
+    sed -n '2,9p' "$0"; exit 2 ;;
 esac

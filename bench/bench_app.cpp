@@ -6,6 +6,7 @@
 // next 30 days opened and painted beside the same span read by a bare statement.
 #include "support/BenchData.h"
 #include "app/FMain.h"
+#include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
@@ -84,7 +85,7 @@ void BM_BareDayQuery(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state) {
         const QDate day = Days[i++ % std::size(Days)];
-        const int mmdd = day.month() * 100 + day.day();
+        const int mmdd = MonthDay(day);
         const bool leap = QDate::isLeapYear(day.year());
         const char* clause = " WHERE date_ind = :DateInd";
         if (mmdd == 228 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 1)";

@@ -21,6 +21,8 @@
 #include "bulk/UDateText.h"
 #include "common/UWholeNumber.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>

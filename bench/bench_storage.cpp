@@ -10,6 +10,8 @@
 #include "storage/MEvent.h"
 #include "common/UCalendar.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -278,9 +280,9 @@ void InsertAll(benchmark::State& state)
     const auto storage = [&] {
         TEmptyDatabase database;
         return Measure([&] {
-            SQLite::Transaction tx(Db());
+            TUnitOfWork work;
             TEvent::InsertAll(events);
-            tx.commit();
+            work.Commit();
         });
     };
     const auto bare = [&] {

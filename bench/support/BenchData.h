@@ -3,6 +3,7 @@
 // month-days (29 February included), years 1900 to 2030, and a few categories.
 // Titles and details are Japanese, some with commas, double quotes and line breaks.
 #include "storage/MDataBaseCommon.h"
+#include "common/UCalendar.h"
 
 #include <QString>
 #include <memory>
@@ -27,8 +28,8 @@ struct TBenchEvent {
     QString Content;
     int CategoryId;      // 1..CategoryCount
     int NonLeapYearProc; // 0, 1 or 2 for 29 February, 0 otherwise
-    int Date() const { return Year * 10000 + Month * 100 + Day; }
-    int DateInd() const { return Month * 100 + Day; }
+    int Date() const { return FullDate(Year, Month, Day); }
+    int DateInd() const { return MonthDayOf(Date()); }
 };
 TBenchEvent MakeEvent(int index);
 

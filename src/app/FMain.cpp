@@ -8,6 +8,7 @@
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
 #include "common/UMeasure.h"
+#include "common/UVersion.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "storage/MEvent.h"
@@ -203,7 +204,7 @@ void TfrmMain::FormClose()
     TSettings::SetContentHeight(RoundHalfEven(ui->memContent->height()));
     TSettings::SetFormMainHeight(height());
     TSettings::SetFormMainWidth(width());
-    TSettings::SetApplicationVersion(QStringLiteral("1.1.1"));
+    TSettings::SetApplicationVersion(QStringLiteral(MARLUNE_VERSION));
     TSettings::SetEventDateWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colDate)));
     TSettings::SetEventCategoryWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colCategory)));
     TSettings::SetEventTitleWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colTitle)));
@@ -239,7 +240,7 @@ void TfrmMain::calDateChange()
 
 void TfrmMain::LoadEvents(const QDate& date)
 {
-    const int mmdd = date.month() * 100 + date.day();
+    const int mmdd = MonthDay(date);
     ui->memContent->clear();
     const TSortOrder sortOrder = ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
     FModel->Clear();

@@ -1,6 +1,9 @@
 // Marlune: a desktop book of dates that come back every year.
 #include "app/UApplicationWindows.h"
+#include "platform/UBusyCursor.h"
 #include "platform/UQtPlatform.h"
+#include "storage/MDataBaseCommon.h"
+#include "common/UVersion.h"
 
 #include <QIcon>
 #include <QDialog>
@@ -51,12 +54,16 @@ int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Marlune"));
+    TApplication::setApplicationVersion(QStringLiteral(MARLUNE_VERSION));
     // The menu entry's id: the desktop shows the window with that entry's name and icon.
     TApplication::setDesktopFileName(QStringLiteral("jp.ovenna.Marlune"));
     TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/main/Marlune.svg")));
     app.LoadQtTranslation();
 
     TQtPlatform platform;
+    // A statement that waits for a file locked by another program shows the busy
+    // cursor for as long as it waits.
+    SetBusyWaitHook([] { return std::make_shared<TBusyCursor>(); });
     std::unique_ptr<TApplicationWindows> windows;
     try {
         windows = std::make_unique<TApplicationWindows>(platform);

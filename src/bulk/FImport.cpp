@@ -267,10 +267,8 @@ void TfrmImport::btnImportClick()
         events.push_back(std::move(event));
     }
 
-    // Every row or none: a failure rolls the transaction back and leaves the dialog as it is.
-    SQLite::Transaction tx(Db());
-    TEvent::InsertAll(events);
-    tx.commit();
+    // Every row or none: a failure stores nothing and leaves the dialog as it is.
+    TEvent::ImportAll(events);
 
     busy.reset();
     Platform().ShowMessage(QString::number(events.size()) + QStringLiteral("件のデータをインポートしました。"));

@@ -141,7 +141,7 @@ bool TfrmSearch::ValidateDates(TEventCondition& condition)
             year->setFocus();
             return false;
         }
-        date = YmdToInt(parts[0], parts[1], parts[2]);
+        date = FullDate(parts[0], parts[1], parts[2]);
         return true;
     };
     int from, to;

@@ -39,7 +39,6 @@ private:
     // Checks the two ends of the date range; true when the search may run, with the
     // given ends set as the condition's FromDate and ToDate.
     bool ValidateDates(TEventCondition& condition);
-    static int YmdToInt(int year, int month, int day) { return year * 10000 + month * 100 + day; }
     void LoadEvents(const TEventCondition& condition);
     void ShowEventContent(int row);
     // row -1 stands for the selected row.

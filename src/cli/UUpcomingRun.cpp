@@ -7,12 +7,10 @@
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
 
+#include "common/UVersion.h"
+
 #include <QFileInfo>
 #include <sqlite3.h>
-
-#ifndef MARLUNE_VERSION
-#error "MARLUNE_VERSION is set by the build"
-#endif
 
 namespace {
 
@@ -40,9 +38,9 @@ ECommandError NotMarluneDatabase(const QString& path)
 }
 
 // The engine's failure in the user's terms, naming the file.
-ECommandError DatabaseError(const SQLite::Exception& e, const QString& path)
+ECommandError DatabaseError(const EDataBaseError& e, const QString& path)
 {
-    switch (e.getErrorCode() & 0xff) { // the primary code of an extended one
+    switch (e.ResultCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return ECommandError(1, QStringLiteral("データベースファイルがほかのプログラムにロックされていて読めません: %1").arg(path));
@@ -52,17 +50,8 @@ ECommandError DatabaseError(const SQLite::Exception& e, const QString& path)
         return NotMarluneDatabase(path);
     default:
         return ECommandError(1, QStringLiteral("データベースファイルを読めません: %1 (%2)")
-                                    .arg(path, QString::fromUtf8(e.getErrorStr())));
+                                    .arg(path, e.EngineText()));
     }
-}
-
-// Both tables the events are read from are there (a missing column fails the
-// reading itself, as SQLITE_ERROR).
-void CheckSchema(const QString& path)
-{
-    auto q = query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('events', 'categories');");
-    q.executeStep();
-    if (query::Int(q, 0) != 2) throw NotMarluneDatabase(path);
 }
 
 // The ids of the categories with exactly this name (names need not be unique).
@@ -126,12 +115,13 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
         TDbConnection connection;
         connection.SetParam(QStringLiteral("DataBase"), path);
         connection.SetParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
-        connection.SetParam(QStringLiteral("BusyTimeout"), QString::number(context.BusyTimeoutMs));
+        connection.SetBusyTimeout(context.BusyTimeout);
         connection.Connect();
         TPublishedConnection published(connection);
-        CheckSchema(path);
+        // A missing column fails the reading itself, as SQLITE_ERROR.
+        if (!HasEventTables()) throw NotMarluneDatabase(path);
         items = MakeUpcomingList(ReadSpan(options, first, path), first, err);
-    } catch (const SQLite::Exception& e) {
+    } catch (const EDataBaseError& e) {
         throw DatabaseError(e, path);
     }
 

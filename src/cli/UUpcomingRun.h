@@ -1,17 +1,21 @@
 #pragma once
 // One run of marlune-upcoming, with everything from outside passed in, so that
 // tests run it in-process.
+#include "storage/MDataBaseCommon.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <chrono>
 
 class TNotifier;
 
 struct TUpcomingContext {
     QDate Today;               // the first day when --from is not given
     QString DefaultDatabase;   // the file read when --db is not given
-    int BusyTimeoutMs = 10000; // how long to wait for a file another program holds locked
+    // How long to wait for a file that another program holds locked.
+    std::chrono::milliseconds BusyTimeout = TDbConnection::DefaultBusyTimeout;
     TNotifier* Notifier = nullptr; // sends --notify's notification
 };
 

@@ -39,24 +39,14 @@ std::optional<int> TryStrToInt(const QString& text)
     }
     if (i >= n) return std::nullopt; // nothing, blanks only, or a sign or prefix alone
 
-    if (hex) {
-        std::uint64_t value = 0;
-        for (; i < n; ++i) {
-            const int d = HexDigit(text[i]);
-            if (d < 0) return std::nullopt;
-            value = value * 16 + static_cast<unsigned>(d);
-            if (value > 0xFFFFFFFFull) return std::nullopt;
-        }
-        std::uint32_t bits = static_cast<std::uint32_t>(value);
-        if (negative) bits = 0u - bits;
-        return static_cast<std::int32_t>(bits);
-    }
-
+    // Decimal and hexadecimal alike give a value, with its sign, that fits a signed
+    // 32-bit integer: "$FFFFFFFF" is no whole number, not -1.
+    const int base = hex ? 16 : 10;
     std::int64_t value = 0;
     for (; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < '0' || u > '9') return std::nullopt;
-        value = value * 10 + (u - '0');
+        const int d = HexDigit(text[i]);
+        if (d < 0 || d >= base) return std::nullopt;
+        value = value * base + d;
         if (value > 2147483648LL) return std::nullopt;
     }
     if (negative) value = -value;

@@ -15,8 +15,8 @@ public:
 
 // Optional leading blanks (U+0020 only), an optional sign, then decimal digits or
 // hexadecimal digits after "$", "x", "X", "0x" or "0X", and nothing after the digits.
-// A decimal value must fit a signed 32-bit integer; hexadecimal digits may spell any
-// 32-bit pattern (up to FFFFFFFF), which is read as a signed 32-bit integer.
+// The value, sign included, must fit a signed 32-bit integer, whether its digits
+// are decimal or hexadecimal ("$7FFFFFFF" and "-$80000000" are the limits).
 std::optional<int> TryStrToInt(const QString& text);
 
 // Like TryStrToInt, but a text that fails raises EConvertError with

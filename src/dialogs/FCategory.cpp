@@ -181,13 +181,7 @@ void TfrmCategory::actDeleteExecute()
                                              .arg(count)))
         return;
 
-    {
-        // The events first: the events' reference to their category is enforced.
-        SQLite::Transaction transaction(Db());
-        if (count > 0) TEvent::DeleteByCategoryId(id);
-        TCategory::DeleteById(id);
-        transaction.commit();
-    }
+    TCategory::DeleteWithEvents(id);
 
     FItems->Remove(row);
     if (row < FItems->Count())
@@ -240,15 +234,7 @@ void TfrmCategory::SwapCategories(int from, int to)
 {
     const auto a = TCategory::FindById(FItems->Item(from).Id);
     const auto b = TCategory::FindById(FItems->Item(to).Id);
-    const int sortOrder = a->SortOrder();
-    a->SetSortOrder(b->SortOrder());
-    b->SetSortOrder(sortOrder);
-    {
-        SQLite::Transaction transaction(Db());
-        a->Update();
-        b->Update();
-        transaction.commit();
-    }
+    TCategory::SwapSortOrder(*a, *b);
 
     const TPaintingSuspended suspended(ui->lsvCategory);
     SetCategoryItemData(to, *a);

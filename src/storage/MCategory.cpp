@@ -1,5 +1,8 @@
 #include "storage/MCategory.h"
 
+#include "storage/MDataBaseQuery.h"
+#include "storage/MEvent.h"
+
 namespace {
 
 QString NotFoundMessage(int id)
@@ -9,7 +12,7 @@ QString NotFoundMessage(int id)
 
 } // namespace
 
-void TCategory::ReadRow(const SQLite::Statement& q)
+void TCategory::ReadRow(const TQuery& q)
 {
     FId = query::Int(q, q.getColumnIndex("id"));
     FName = query::Text(q, q.getColumnIndex("name"));
@@ -43,6 +46,33 @@ void TCategory::DeleteById(int id)
     auto q = query::New("DELETE FROM categories WHERE id = :Id;");
     query::BindInt(q, ":Id", id);
     q.exec();
+}
+
+void TCategory::DeleteWithEvents(int id)
+{
+    TUnitOfWork work;
+    // The events first: the events' reference to their category is enforced.
+    TEvent::DeleteByCategoryId(id);
+    DeleteById(id);
+    work.Commit();
+}
+
+void TCategory::SwapSortOrder(TCategory& a, TCategory& b)
+{
+    const int sortOrder = a.FSortOrder;
+    a.FSortOrder = b.FSortOrder;
+    b.FSortOrder = sortOrder;
+    try {
+        TUnitOfWork work;
+        a.Update();
+        b.Update();
+        work.Commit();
+    } catch (...) {
+        // Nothing was stored: the objects keep what the rows hold.
+        b.FSortOrder = a.FSortOrder;
+        a.FSortOrder = sortOrder;
+        throw;
+    }
 }
 
 void TCategory::Save()

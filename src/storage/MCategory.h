@@ -22,6 +22,10 @@ public:
     static std::unique_ptr<TCategory> FindById(int id);
     // An id without a row deletes nothing; a category that events still refer to fails.
     static void DeleteById(int id);
+    // Deletes the category together with its events: all of it or nothing.
+    static void DeleteWithEvents(int id);
+    // Swaps the two categories' positions in the order and stores both: both or neither.
+    static void SwapSortOrder(TCategory& a, TCategory& b);
 
     // Inserts a new row at the end of the order and reads it back into this object.
     void Save() override;
@@ -29,7 +33,7 @@ public:
     void Update() override;
 
 private:
-    void ReadRow(const SQLite::Statement& q);
+    void ReadRow(const TQuery& q);
 
     int FId = 0;
     QString FName;

@@ -1,13 +1,73 @@
 #include "storage/MDataBaseCommon.h"
+#include "storage/MDataBaseQuery.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
-ERecordNotFoundException::ERecordNotFoundException(const QString& message)
-    : SQLite::Exception(message.toStdString(), SQLITE_NOTFOUND)
+namespace {
+
+QString MessageOf(int resultCode, const QString& engineText)
+{
+    const QString explanation = DataBaseErrorExplanation(resultCode);
+    return explanation.isEmpty() ? engineText : explanation + u'\n' + engineText;
+}
+
+} // namespace
+
+EDataBaseError::EDataBaseError(int extendedResultCode, const QString& engineText)
+    : std::runtime_error(MessageOf(extendedResultCode & 0xff, engineText).toStdString()),
+      FExtendedResultCode(extendedResultCode), FEngineText(engineText)
+{
+}
+
+QString DataBaseErrorExplanation(int resultCode)
+{
+    switch (resultCode) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("データベースファイルが他のプログラムに使われているため、処理できませんでした。"
+                              "データベースは変更されていません。このファイルを使っている他のプログラム"
+                              "（別に起動した Marlune など）を終了してから、もう一度実行してください。");
+    case SQLITE_FULL:
+        return QStringLiteral("ディスクの空き容量が足りないため、データベースに書き込めませんでした。"
+                              "データベースは変更されていません。不要なファイルを削除して空き容量を増やして"
+                              "から、もう一度実行してください。");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("データベースファイルまたはそのフォルダーが読み取り専用のため、書き込めませんでした。"
+                              "データベースは変更されていません。ファイルとフォルダーに書き込みの権限があるか"
+                              "確認してください。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("データベースファイルまたはその作業用のファイルを開けませんでした。"
+                              "データベースは変更されていません。ファイルとフォルダーがあり、書き込みの権限が"
+                              "あるか確認してください。");
+    case SQLITE_IOERR:
+        return QStringLiteral("データベースファイルの読み書き中にエラーが発生しました。"
+                              "データベースは変更されていません。ディスクや保存先の状態を確認してから、"
+                              "もう一度実行してください。");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("データベースファイルが壊れています。データベースは変更されていません。"
+                              "Marlune を終了し、バックアップしておいたデータベースファイルに戻してください。");
+    case SQLITE_NOMEM:
+        return QStringLiteral("メモリが足りないため、処理できませんでした。データベースは変更されていません。"
+                              "他のプログラムを終了してから、もう一度実行してください。");
+    default:
+        return {};
+    }
+}
+
+void ThrowDataBaseError(const SQLite::Exception& refusal)
+{
+    int code = refusal.getExtendedErrorCode();
+    if (code < 0) code = refusal.getErrorCode();
+    if (code < 0) code = SQLITE_ERROR;
+    throw EDataBaseError(code, QString::fromUtf8(refusal.what()));
+}
+
+ERecordNotFoundException::ERecordNotFoundException(const QString& message) : EDataBaseError(SQLITE_NOTFOUND, message)
 {
 }
 
@@ -29,6 +89,13 @@ const std::array<const char*, 5> SchemaStatements = {
 void CreateSchema(TDbConnection& connection)
 {
     for (const char* sql : SchemaStatements) connection.ExecSQL(sql);
+}
+
+bool HasEventTables()
+{
+    auto q = query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('events', 'categories');");
+    q.executeStep();
+    return query::Int(q, 0) == 2;
 }
 
 TDbConnection::TDbConnection()
@@ -58,20 +125,64 @@ QString TDbConnection::Param(const QString& name) const
     return {};
 }
 
+namespace {
+
+TBusyWaitHook GBusyWaitHook;
+// The wait in progress: when it started, and what the hook gave to show it.
+std::chrono::steady_clock::time_point GBusySince;
+std::shared_ptr<void> GBusySign;
+
+// The engine calls this while the file is locked by another program, with the
+// number of times it has called it for the same statement. Gives non-zero to try
+// again, 0 to give up with SQLITE_BUSY. Nothing may be thrown into the engine.
+int OnBusy(void* connection, int count) noexcept
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        GBusySince = now;
+        try {
+            if (GBusyWaitHook && !GBusySign) GBusySign = GBusyWaitHook();
+        } catch (...) {
+            // The wait goes on without its sign.
+        }
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - GBusySince);
+    const auto timeout = static_cast<TDbConnection*>(connection)->BusyTimeout();
+    if (waited >= timeout) return 0;
+    // Short naps first, so that a lock held for a moment costs little.
+    static constexpr int naps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int nap = count < int(std::size(naps)) ? naps[count] : 100;
+    sqlite3_sleep(int(std::min<std::chrono::milliseconds::rep>(nap, (timeout - waited).count())));
+    return 1;
+}
+
+} // namespace
+
+TEngineCall::~TEngineCall()
+{
+    GBusySign.reset();
+}
+
+void SetBusyWaitHook(TBusyWaitHook hook)
+{
+    GBusyWaitHook = std::move(hook);
+}
+
 void TDbConnection::Connect()
 {
     const QString path = Param(QStringLiteral("DataBase"));
     const QByteArray native = QFile::encodeName(path);
-    const QString busyTimeout = Param(QStringLiteral("BusyTimeout"));
-    const int timeoutMs = busyTimeout.isEmpty() ? 10000 : busyTimeout.toInt();
 
     if (Param(QStringLiteral("OpenMode")) == QLatin1String("ReadOnly")) {
-        auto database = std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READONLY, timeoutMs);
-        // A reader asks for no journal mode and no foreign keys: both could need the
-        // file to change. query_only guards against any write reaching the file.
-        database->exec("PRAGMA cache_size = 10000;");
-        database->exec("PRAGMA query_only = ON;");
-        FDatabase = std::move(database);
+        FDatabase = EngineCall([&] {
+            auto database = std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READONLY);
+            sqlite3_busy_handler(database->getHandle(), OnBusy, this);
+            // A reader asks for no journal mode and no foreign keys: both could need the
+            // file to change. query_only guards against any write reaching the file.
+            database->exec("PRAGMA cache_size = 10000;");
+            database->exec("PRAGMA query_only = ON;");
+            return database;
+        });
         return;
     }
 
@@ -80,16 +191,19 @@ void TDbConnection::Connect()
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
 
-    auto database = std::make_unique<SQLite::Database>(native.constData(),
-                                                       SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, timeoutMs);
-    // Synchronous FULL rather than OFF: a power loss must not corrupt the one file
-    // that holds the user's data.
-    database->exec("PRAGMA cache_size = 10000;");
-    database->exec("PRAGMA locking_mode = NORMAL;");
-    database->exec("PRAGMA synchronous = FULL;");
-    database->exec("PRAGMA journal_mode = DELETE;");
-    database->exec("PRAGMA foreign_keys = ON;");
-    FDatabase = std::move(database);
+    FDatabase = EngineCall([&] {
+        auto database =
+            std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        sqlite3_busy_handler(database->getHandle(), OnBusy, this);
+        // Synchronous FULL rather than OFF: a power loss must not corrupt the one file
+        // that holds the user's data.
+        database->exec("PRAGMA cache_size = 10000;");
+        database->exec("PRAGMA locking_mode = NORMAL;");
+        database->exec("PRAGMA synchronous = FULL;");
+        database->exec("PRAGMA journal_mode = DELETE;");
+        database->exec("PRAGMA foreign_keys = ON;");
+        return database;
+    });
 }
 
 void TDbConnection::Disconnect()
@@ -104,13 +218,13 @@ bool TDbConnection::Connected() const
 
 SQLite::Database& TDbConnection::Database()
 {
-    if (!FDatabase) throw SQLite::Exception("The database is not connected.", SQLITE_MISUSE);
+    if (!FDatabase) throw EDataBaseError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
     return *FDatabase;
 }
 
 void TDbConnection::ExecSQL(const char* sql)
 {
-    Database().exec(sql);
+    EngineCall([&] { Database().exec(sql); });
 }
 
 namespace {
@@ -129,43 +243,29 @@ void SetDbConnection(TDbConnection* connection)
 
 SQLite::Database& Db()
 {
-    if (!GConnection) throw SQLite::Exception("DbConnection is not set.", SQLITE_MISUSE);
+    if (!GConnection) throw EDataBaseError(SQLITE_MISUSE, QStringLiteral("DbConnection is not set."));
     return GConnection->Database();
 }
 
-namespace query {
-
-SQLite::Statement New(const char* sql)
+TUnitOfWork::TUnitOfWork()
 {
-    return SQLite::Statement(Db(), sql);
+    // The write lock at once: a unit that read first and then found the file
+    // locked could not wait for it.
+    EngineCall([] { Db().exec("BEGIN IMMEDIATE;"); });
 }
 
-SQLite::Statement New(const std::string& sql)
+TUnitOfWork::~TUnitOfWork()
 {
-    return SQLite::Statement(Db(), sql);
+    if (!FOpen) return;
+    try {
+        EngineCall([] { Db().exec("ROLLBACK;"); });
+    } catch (...) {
+        // The engine has rolled back already (it does after some failures).
+    }
 }
 
-void BindText(SQLite::Statement& q, const char* name, const QString& value)
+void TUnitOfWork::Commit()
 {
-    // std::string binds its c_str(): an empty text stays an empty text, never NULL.
-    q.bind(name, value.toStdString());
+    EngineCall([] { Db().exec("COMMIT;"); });
+    FOpen = false;
 }
-
-void BindInt(SQLite::Statement& q, const char* name, int value)
-{
-    q.bind(name, value);
-}
-
-QString Text(const SQLite::Statement& q, int column)
-{
-    const SQLite::Column c = q.getColumn(column);
-    const char* text = c.getText();
-    return QString::fromUtf8(text, c.getBytes());
-}
-
-int Int(const SQLite::Statement& q, int column)
-{
-    return q.getColumn(column).getInt();
-}
-
-} // namespace query

@@ -1,15 +1,19 @@
 #pragma once
 // What every stored record stands on: the one connection, the record base class,
-// the not-found failure and the way one statement is run.
+// the database failures, the unit of work and the wait for a locked file.
 #include <QString>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
+
+namespace SQLite {
+class Database;
+}
+class TQuery;
 
 // A list that owns its objects: freeing the list frees them.
 template <class T>
@@ -25,8 +29,31 @@ public:
     virtual void Update() = 0;
 };
 
+// A failure of the database. For a refusal of the engine the message is the
+// program's Japanese explanation of what happened and what the user can do, when
+// the refusal has one, followed on a new line by the engine's own text.
+class EDataBaseError : public std::runtime_error {
+public:
+    EDataBaseError(int extendedResultCode, const QString& engineText);
+
+    // The engine's primary result code (SQLITE_BUSY, ...) and its extended code.
+    int ResultCode() const { return FExtendedResultCode & 0xff; }
+    int ExtendedResultCode() const { return FExtendedResultCode; }
+    // The engine's own text, without the explanation.
+    const QString& EngineText() const { return FEngineText; }
+
+private:
+    int FExtendedResultCode;
+    QString FEngineText;
+};
+
+// The explanation put before the engine's text for a refusal with this result
+// code; empty for refusals that the text says well enough (a constraint, a missing
+// row, a misuse).
+QString DataBaseErrorExplanation(int resultCode);
+
 // A record looked up by id does not exist.
-class ERecordNotFoundException : public SQLite::Exception {
+class ERecordNotFoundException : public EDataBaseError {
 public:
     explicit ERecordNotFoundException(const QString& message);
 };
@@ -34,8 +61,7 @@ public:
 // The program's database connection. It opens (and creates) the file with the
 // program's connection settings; the main window owns the one instance.
 // "OpenMode=ReadOnly" opens an existing file for reading only: nothing is created
-// and no write lock is ever taken. "BusyTimeout" is the wait for a locked file in
-// milliseconds (10000 when not set).
+// and no write lock is ever taken.
 class TDbConnection {
 public:
     TDbConnection();
@@ -55,6 +81,12 @@ public:
     void Disconnect();
     bool Connected() const;
 
+    // How long a statement waits for a file that another program has locked
+    // before it fails with SQLITE_BUSY.
+    static constexpr std::chrono::milliseconds DefaultBusyTimeout{5000};
+    void SetBusyTimeout(std::chrono::milliseconds timeout) { FBusyTimeout = timeout; }
+    std::chrono::milliseconds BusyTimeout() const { return FBusyTimeout; }
+
     // The open database; fails when not connected.
     SQLite::Database& Database();
     // Runs one SQL text that returns no rows.
@@ -62,28 +94,41 @@ public:
 
 private:
     std::vector<std::pair<QString, QString>> FParams;
+    std::chrono::milliseconds FBusyTimeout = DefaultBusyTimeout;
     std::unique_ptr<SQLite::Database> FDatabase;
 };
 
 // The five schema statements, in the order they run at every start.
 extern const std::array<const char*, 5> SchemaStatements;
 void CreateSchema(TDbConnection& connection);
+// Whether the database of DbConnection has the tables events and categories: a
+// reader that may not create them asks this first.
+bool HasEventTables();
 
 // The shared connection that every storage operation uses. It does not own the
 // connection. Set once by the main window at start-up (tests set their own).
 TDbConnection* DbConnection();
 void SetDbConnection(TDbConnection* connection);
 
-// The database of DbConnection; fails when none is set or it is closed.
-SQLite::Database& Db();
+// What to show while a statement waits for a file that another program has locked.
+// The hook is called when the wait starts; what it returns is released when the
+// statement stops waiting (it got the file or gave up). Storage shows no window, so
+// the program sets a hook that shows the busy cursor.
+using TBusyWaitHook = std::function<std::shared_ptr<void>()>;
+void SetBusyWaitHook(TBusyWaitHook hook);
 
-// Running one statement: a fresh statement on DbConnection, bound by name.
-namespace query {
-SQLite::Statement New(const char* sql);
-SQLite::Statement New(const std::string& sql);
-// Text is bound as UTF-8 text; an empty text stays an empty text, never NULL.
-void BindText(SQLite::Statement& q, const char* name, const QString& value);
-void BindInt(SQLite::Statement& q, const char* name, int value);
-QString Text(const SQLite::Statement& q, int column);
-int Int(const SQLite::Statement& q, int column);
-} // namespace query
+// Several statements on DbConnection that take effect together or not at all. The
+// unit of work begins when it is made and takes the file's write lock at once; it
+// is undone when it is destroyed without Commit, however the scope is left.
+class TUnitOfWork {
+public:
+    TUnitOfWork();
+    ~TUnitOfWork();
+    TUnitOfWork(const TUnitOfWork&) = delete;
+    TUnitOfWork& operator=(const TUnitOfWork&) = delete;
+
+    void Commit();
+
+private:
+    bool FOpen = true;
+};

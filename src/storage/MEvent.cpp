@@ -1,7 +1,7 @@
 #include "storage/MEvent.h"
 
 #include "storage/MCategory.h"
-#include "common/UCalendar.h"
+#include "storage/MDataBaseQuery.h"
 #include "common/UWholeNumber.h"
 
 #include <QHash>
@@ -49,7 +49,7 @@ std::pair<QDate, QDate> ClampSpan(const QDate& first, const QDate& last)
 
 // Column positions of a result, found by name once per statement.
 struct TEvent::TColumns {
-    explicit TColumns(const SQLite::Statement& q)
+    explicit TColumns(const TQuery& q)
         : id(q.getColumnIndex("id")), title(q.getColumnIndex("title")), content(q.getColumnIndex("content")),
           date(q.getColumnIndex("date")), nonLeapYearProc(q.getColumnIndex("non_leap_year_proc")),
           noticeDays(q.getColumnIndex("notice_days")), categoryId(q.getColumnIndex("category_id"))
@@ -61,21 +61,19 @@ struct TEvent::TColumns {
 void TEvent::SetDate(int date)
 {
     FDate = date;
-    FDateInd = date % 10000;
+    FDateInd = MonthDayOf(date);
 }
 
 QDate TEvent::DateTime() const
 {
-    if (!IsValidDate(Year(), Month(), Day()))
-        throw EConvertError(QStringLiteral("日付に変換できない値が渡されました"));
-    return QDate(Year(), Month(), Day());
+    const QDate date = DateOfFullDate(FDate);
+    if (!date.isValid()) throw EConvertError(QStringLiteral("日付に変換できない値が渡されました"));
+    return date;
 }
 
 void TEvent::SetYmd(int year, int month, int day)
 {
-    // 32-bit arithmetic that wraps instead of overflowing.
-    const std::uint32_t date = std::uint32_t(year) * 10000u + std::uint32_t(month) * 100u + std::uint32_t(day);
-    SetDate(static_cast<std::int32_t>(date));
+    SetDate(FullDate(year, month, day));
 }
 
 void TEvent::SetCategoryId(int categoryId)
@@ -99,7 +97,7 @@ TNonLeapYearProc TEvent::IntToNonLeapYearProc(int value)
     }
 }
 
-void TEvent::ReadRow(const SQLite::Statement& q, const TColumns& c)
+void TEvent::ReadRow(const TQuery& q, const TColumns& c)
 {
     FId = query::Int(q, c.id);
     FTitle = query::Text(q, c.title);
@@ -111,7 +109,7 @@ void TEvent::ReadRow(const SQLite::Statement& q, const TColumns& c)
     InitRelationalField();
 }
 
-void TEvent::BindValues(SQLite::Statement& q) const
+void TEvent::BindValues(TQuery& q) const
 {
     query::BindText(q, ":Title", FTitle);
     query::BindText(q, ":Content", FContent);
@@ -192,7 +190,14 @@ void TEvent::InsertAll(const TEventList& events)
     }
 }
 
-TEventList TEvent::ReadList(SQLite::Statement& q)
+void TEvent::ImportAll(const TEventList& events)
+{
+    TUnitOfWork work;
+    InsertAll(events);
+    work.Commit();
+}
+
+TEventList TEvent::ReadList(TQuery& q)
 {
     TEventList list;
     const TColumns columns(q);
@@ -276,8 +281,8 @@ TEventOccurrenceList TEvent::SelectByDayRange(const QDate& first, const QDate& l
     for (QDate from = start; from <= end; from = QDate(from.year() + 1, 1, 1)) {
         const QDate to = std::min(end, QDate(from.year(), 12, 31));
         const int year = from.year();
-        int lowest = from.month() * 100 + from.day();
-        int highest = to.month() * 100 + to.day();
+        int lowest = MonthDay(from);
+        int highest = MonthDay(to);
         // In a year without 29 February its events fall on 28 February or 1 March by their rule:
         // the range reaches their month-day whenever it holds either day.
         if (!IsLeapYear(year) && lowest <= 301 && highest >= 228) {
@@ -307,7 +312,7 @@ std::vector<QDate> TEvent::SelectDaysWithEvents(const QDate& first, const QDate&
     std::vector<QDate> days;
     const auto [start, end] = ClampSpan(first, last);
     if (!start.isValid()) return days;
-    const auto holdsEvents = [](SQLite::Statement& q, int dateInd) {
+    const auto holdsEvents = [](TQuery& q, int dateInd) {
         query::BindInt(q, ":DateInd", dateInd);
         const bool found = q.executeStep() && query::Int(q, 0) != 0;
         q.reset();
@@ -315,7 +320,7 @@ std::vector<QDate> TEvent::SelectDaysWithEvents(const QDate& first, const QDate&
     };
     auto ownDay = query::New("SELECT EXISTS (SELECT 1 FROM events WHERE date_ind = :DateInd);");
     for (QDate day = start; day <= end; day = day.addDays(1)) {
-        const int dateInd = day.month() * 100 + day.day();
+        const int dateInd = MonthDay(day);
         bool found = false;
         if (!IsLeapYear(day.year()) && (dateInd == 228 || dateInd == 301)) {
             // In a year without 29 February these two days also hold the 29 February events of their rule.

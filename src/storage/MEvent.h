@@ -3,6 +3,7 @@
 // on the table events.
 #include "storage/MDataBaseCommon.h"
 #include "storage/UTypes.h"
+#include "common/UCalendar.h"
 
 #include <QDate>
 #include <QString>
@@ -51,9 +52,9 @@ public:
     void SetDate(int date);
     // The month-day, month * 100 + day (the full date modulo 10000).
     int DateInd() const { return FDateInd; }
-    int Year() const { return FDate / 10000; }
-    int Month() const { return (FDate % 10000) / 100; }
-    int Day() const { return FDate % 100; }
+    int Year() const { return YearOf(FDate); }
+    int Month() const { return MonthOf(FDate); }
+    int Day() const { return DayOf(FDate); }
     // The recorded date; raises EConvertError "日付に変換できない値が渡されました"
     // when Year, Month and Day are no calendar date.
     QDate DateTime() const;
@@ -82,8 +83,10 @@ public:
     // Raises ERecordNotFoundException "Event not found. [id]" when there is no row.
     static std::unique_ptr<TEvent> FindById(int id);
     // Inserts every event in list order with one prepared statement; reads nothing
-    // back. Runs inside the caller's transaction.
+    // back. Outside a unit of work each insert takes effect by itself.
     static void InsertAll(const TEventList& events);
+    // Inserts every event as InsertAll does, in one unit of work: all or none.
+    static void ImportAll(const TEventList& events);
     // The events meeting every set criterion, by full date, then category position.
     static TEventList Select(const TEventCondition& condition);
     // The events listed on a day: its month-day, and 29 February events by their rule.
@@ -102,12 +105,12 @@ public:
     void Update() override;
 
     // Reads the statement's rows into events (columns found by name).
-    static TEventList ReadList(SQLite::Statement& q);
+    static TEventList ReadList(TQuery& q);
 
 private:
     struct TColumns;
-    void ReadRow(const SQLite::Statement& q, const TColumns& columns);
-    void BindValues(SQLite::Statement& q) const;
+    void ReadRow(const TQuery& q, const TColumns& columns);
+    void BindValues(TQuery& q) const;
     bool SameStoredFields(const TEvent& other) const;
 
     int FId = -1;

@@ -1,5 +1,6 @@
 #include "storage/MSettings.h"
 
+#include "storage/MDataBaseQuery.h"
 #include "common/UWholeNumber.h"
 
 namespace {

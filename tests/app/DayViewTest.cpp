@@ -6,6 +6,7 @@
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
 #include "support/TestDatabase.h"
+#include "common/UVersion.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -150,12 +151,10 @@ TEST_F(MainWindowTest, FirstCloseStoresTheEightKeysWithTheirDefaults)
 {
     Open();
     Close();
-    SQLite::Database db(QFile::encodeName(DatabaseFile()).constData());
-    SQLite::Statement q(db, "SELECT key, value FROM settings ORDER BY key;");
-    QStringList stored;
-    while (q.executeStep())
-        stored << QString::fromUtf8(q.getColumn(0).getText()) + u'=' + QString::fromUtf8(q.getColumn(1).getText());
-    EXPECT_EQ(stored, (QStringList{"ApplicationVersion=1.1.1", "ContentHeight=64", "EventCategoryWidth=80",
+    const QStringList stored =
+        QueryText("SELECT group_concat(key || '=' || value, '|') FROM (SELECT key, value FROM settings ORDER BY key);")
+            .split(u'|');
+    EXPECT_EQ(stored, (QStringList{"ApplicationVersion=" MARLUNE_VERSION, "ContentHeight=64", "EventCategoryWidth=80",
                                    "EventDateWidth=80", "EventSortOrder=0", "EventTitleWidth=200",
                                    "FormMainHeight=480", "FormMainWidth=640"}));
 }
@@ -164,7 +163,7 @@ TEST_F(MainWindowTest, ACloseWithoutChangesWritesNothing)
 {
     Open();
     Close();
-    Seed([] { Db().exec("UPDATE settings SET updated_at = '2000-01-01 00:00:00';"); });
+    Seed([] { DbConnection()->ExecSQL("UPDATE settings SET updated_at = '2000-01-01 00:00:00';"); });
     Open();
     Close();
     EXPECT_EQ(QueryInt("SELECT COUNT(*) FROM settings WHERE updated_at <> '2000-01-01 00:00:00';"), 0);

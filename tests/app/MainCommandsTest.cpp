@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, AFailedDeleteIsReportedAndTheListStays)
 {
     Seed([] {
         SeedThreeEventsOnToday();
-        Db().exec("CREATE TRIGGER refuse BEFORE DELETE ON events BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        DbConnection()->ExecSQL("CREATE TRIGGER refuse BEFORE DELETE ON events BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     });
     Open();
     ClickRow(0);

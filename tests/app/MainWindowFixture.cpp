@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "common/UDataFolder.h"
+#include "support/TestDatabase.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -54,16 +55,12 @@ void MainWindowTest::Close()
 
 int MainWindowTest::QueryInt(const std::string& sql)
 {
-    SQLite::Database db(QFile::encodeName(DatabaseFile()).constData());
-    SQLite::Statement q(db, sql);
-    return q.executeStep() ? q.getColumn(0).getInt() : -1;
+    return FileScalarInt(DatabaseFile(), sql);
 }
 
 QString MainWindowTest::QueryText(const std::string& sql)
 {
-    SQLite::Database db(QFile::encodeName(DatabaseFile()).constData());
-    SQLite::Statement q(db, sql);
-    return q.executeStep() ? QString::fromUtf8(q.getColumn(0).getText()) : QString();
+    return FileScalarText(DatabaseFile(), sql);
 }
 
 QCalendarWidget& MainWindowTest::Calendar()

@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, ADamagedDatabaseEndsTheStartAndIsLeftAsItWas)
     file.write(bytes);
     file.close();
 
-    EXPECT_THROW(window = std::make_unique<TfrmMain>(platform), SQLite::Exception);
+    EXPECT_THROW(window = std::make_unique<TfrmMain>(platform), EDataBaseError);
     EXPECT_EQ(window, nullptr);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);

@@ -6,6 +6,8 @@
 #include "cli/UUpcomingOptions.h"
 #include "common/UDataFolder.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>

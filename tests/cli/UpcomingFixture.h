@@ -31,5 +31,5 @@ protected:
     TRunResult RunPlain(const QStringList& arguments);
 
     TRecordingNotifier notifier;
-    TUpcomingContext context{QDate(2024, 2, 27), QString(), 50, &notifier};
+    TUpcomingContext context{QDate(2024, 2, 27), QString(), std::chrono::milliseconds(50), &notifier};
 };

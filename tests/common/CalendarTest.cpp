@@ -26,6 +26,47 @@ TEST(Calendar, LeapYearsAndValidDates)
     EXPECT_FALSE(IsValidDate(2024, 4, 0));
 }
 
+namespace {
+
+struct TFullDateCase {
+    int year, month, day;
+    int fullDate;
+    int monthDay;
+    bool valid; // the parts read back as a calendar day
+};
+
+class FullDateEncoding : public ::testing::TestWithParam<TFullDateCase> {};
+
+TEST_P(FullDateEncoding, ReadsBackItsPartsAndItsDay)
+{
+    const TFullDateCase c = GetParam();
+    const int date = FullDate(c.year, c.month, c.day);
+    EXPECT_EQ(date, c.fullDate);
+    EXPECT_EQ(MonthDayOf(date), c.monthDay);
+    EXPECT_EQ(FullDate(YearOf(date), MonthOf(date), DayOf(date)), date);
+    const QDate day = DateOfFullDate(date);
+    EXPECT_EQ(day.isValid(), c.valid);
+    if (c.valid) {
+        EXPECT_EQ(day, QDate(c.year, c.month, c.day));
+        EXPECT_EQ(FullDate(day), date);
+        EXPECT_EQ(MonthDay(day), c.monthDay);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullDateEncoding,
+    ::testing::Values(TFullDateCase{1, 1, 1, 10101, 101, true}, TFullDateCase{2020, 2, 29, 20200229, 229, true},
+                      TFullDateCase{1999, 12, 31, 19991231, 1231, true}, TFullDateCase{9999, 12, 31, 99991231, 1231, true},
+                      TFullDateCase{2023, 2, 29, 20230229, 229, false}, TFullDateCase{0, 0, 0, 0, 0, false},
+                      // Parts out of range carry into their neighbours.
+                      TFullDateCase{2021, 1, 150, 20210250, 250, false},
+                      TFullDateCase{10000, 1, 1, 100000101, 101, false},
+                      // Beyond 32 bits the arithmetic wraps instead of overflowing.
+                      TFullDateCase{2147483647, 0, 0, int(2147483647u * 10000u), int(2147483647u * 10000u) % 10000,
+                                    false}));
+
+} // namespace
+
 TEST(DatePattern, DefaultPatternsAndFurtherTokens)
 {
     const QLocale ja(QLocale::Japanese, QLocale::Japan);

@@ -38,7 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{u"99999999999999999999", std::nullopt},
                       TCase{u"$7E8", 2024}, TCase{u"x1f", 31}, TCase{u"X1F", 31}, TCase{u"0x10", 16},
                       TCase{u"0X10", 16}, TCase{u"-$10", -16}, TCase{u"$0000FF", 255},
-                      TCase{u"$FFFFFFFF", -1}, TCase{u"$100000000", std::nullopt},
+                      TCase{u"$100000000", std::nullopt},
+                      // Hexadecimal digits give a signed value within the same limits as decimal ones.
+                      TCase{u"$7FFFFFFF", 2147483647}, TCase{u"0x7fffffff", 2147483647},
+                      TCase{u"-$80000000", -2147483647 - 1}, TCase{u"$80000000", std::nullopt},
+                      TCase{u"$FFFFFFFF", std::nullopt}, TCase{u"-x80000001", std::nullopt},
+                      TCase{u"0x00000000FFFFFFFF", std::nullopt},
                       TCase{u"", std::nullopt}, TCase{u"   ", std::nullopt}, TCase{u"+", std::nullopt},
                       TCase{u"-", std::nullopt}, TCase{u"$", std::nullopt}, TCase{u"0x", std::nullopt},
                       TCase{u"+$", std::nullopt}, TCase{u"12 ", std::nullopt}, TCase{u"1 2", std::nullopt},

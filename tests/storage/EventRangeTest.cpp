@@ -3,6 +3,7 @@
 #include "storage/MCategory.h"
 #include "StorageCheck.h"
 #include "common/UCalendar.h"
+#include "storage/MDataBaseQuery.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
     EventRangeTest()
     {
         db.Connection().ExecSQL("UPDATE categories SET sort_order = 4 - sort_order;");
-        SQLite::Transaction transaction(Db());
+        TUnitOfWork work;
         const int categories[] = {one, two, three};
         int n = 0;
         for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1), ++n) {
@@ -58,7 +59,7 @@ protected:
         db.AddEvent(2021, 4, 31, QStringLiteral("0431"), one);
         db.AddEvent(2021, 1, 0, QStringLiteral("0100"), one);
         db.AddEvent(2021, 13, 1, QStringLiteral("1301"), one);
-        transaction.commit();
+        work.Commit();
     }
 
     // What the day list gives on one day, as falls on that day; each day is read once.

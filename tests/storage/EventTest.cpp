@@ -241,23 +241,23 @@ TEST_F(EventTest, InsertAllStoresTheListInOrderAndReadsNothingBack)
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
 }
 
-TEST_F(EventTest, InsertAllWithAMissingCategoryStoresNothingAfterTheRollback)
+TEST_F(EventTest, ImportAllWithAMissingCategoryStoresNothing)
 {
     TEventList list;
     list.push_back(NewEvent(2001, 1, 1, QStringLiteral("一"), family));
     list.push_back(NewEvent(2002, 1, 1, QStringLiteral("二"), work + 100));
     list.push_back(NewEvent(2003, 1, 1, QStringLiteral("三"), family));
-    EXPECT_THROW(
-        {
-            SQLite::Transaction tx(Db());
-            TEvent::InsertAll(list);
-            tx.commit();
-        },
-        SQLite::Exception);
+    EXPECT_THROW(TEvent::ImportAll(list), EDataBaseError);
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 0);
 
-    // The connection is usable afterwards and outside a transaction each insert commits by itself.
+    // Without a unit of work each insert takes effect by itself: the row before the
+    // faulty one stays.
+    EXPECT_THROW(TEvent::InsertAll(list), EDataBaseError);
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 1);
+    DbConnection()->ExecSQL("DELETE FROM events;");
+
+    // The connection is usable afterwards.
     list[1]->SetCategoryId(work);
-    TEvent::InsertAll(list);
+    TEvent::ImportAll(list);
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
 }

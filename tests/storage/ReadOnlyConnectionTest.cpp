@@ -4,6 +4,10 @@
 #include "storage/MEvent.h"
 #include "support/TestDatabase.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,7 +22,7 @@ protected:
         db.AddEvent(2000, 7, 14, QStringLiteral("A"), family);
         reader.SetParam(QStringLiteral("DataBase"), db.Path());
         reader.SetParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
-        reader.SetParam(QStringLiteral("BusyTimeout"), QStringLiteral("50"));
+        reader.SetBusyTimeout(std::chrono::milliseconds(50));
     }
 
     int Count(const char* sql)
@@ -48,7 +52,7 @@ TEST_F(ReadOnlyConnectionTest, ItReadsAndRefusesEveryWrite)
     for (const char* sql : {"INSERT INTO categories (name, sort_order) VALUES ('x', 9);", "DELETE FROM events;",
                             "CREATE TABLE extra (id INTEGER);", "PRAGMA journal_mode = WAL;"}) {
         SCOPED_TRACE(sql);
-        EXPECT_THROW(reader.ExecSQL(sql), SQLite::Exception);
+        EXPECT_THROW(reader.ExecSQL(sql), EDataBaseError);
     }
     EXPECT_EQ(Bytes(), before);
 }
@@ -57,9 +61,9 @@ TEST_F(ReadOnlyConnectionTest, AMissingFileFailsAndNothingIsMade)
 {
     QTemporaryDir folder;
     reader.SetParam(QStringLiteral("DataBase"), folder.filePath(QStringLiteral("none/Marlune.db")));
-    EXPECT_THROW(reader.Connect(), SQLite::Exception);
+    EXPECT_THROW(reader.Connect(), EDataBaseError);
     reader.SetParam(QStringLiteral("DataBase"), folder.filePath(QStringLiteral("Marlune.db")));
-    EXPECT_THROW(reader.Connect(), SQLite::Exception);
+    EXPECT_THROW(reader.Connect(), EDataBaseError);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 

@@ -3,6 +3,8 @@
 #include "storage/MEvent.h"
 #include "support/TestDatabase.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <QFile>
@@ -67,7 +69,7 @@ TEST(Schema, AFileThatIsNoDatabaseFailsToOpenAndStaysAsItWas)
             connection.Connect();
             CreateSchema(connection);
         },
-        SQLite::Exception);
+        EDataBaseError);
     connection.Disconnect();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
@@ -82,8 +84,10 @@ void ExpectForeignKeyFailure(Step step)
     try {
         step();
         ADD_FAILURE() << "the foreign key did not refuse the statement";
-    } catch (const SQLite::Exception& e) {
-        EXPECT_EQ(e.getExtendedErrorCode(), SQLITE_CONSTRAINT_FOREIGNKEY) << e.what();
+    } catch (const EDataBaseError& e) {
+        EXPECT_EQ(e.ExtendedResultCode(), SQLITE_CONSTRAINT_FOREIGNKEY) << e.what();
+        // A constraint needs no explanation: the message is the engine's text alone.
+        EXPECT_EQ(QString::fromUtf8(e.what()), e.EngineText());
     }
 }
 
@@ -125,12 +129,7 @@ TEST_F(DatabaseTest, ACategoryIsDeletedOnlyAfterItsEvents)
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM categories;"), 2);
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
 
-    {
-        SQLite::Transaction tx(Db());
-        TEvent::DeleteByCategoryId(category);
-        TCategory::DeleteById(category);
-        tx.commit();
-    }
+    TCategory::DeleteWithEvents(category);
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM categories;"), 1);
     EXPECT_EQ(db.ScalarText("SELECT group_concat(title) FROM events;"), QStringLiteral("入社"));
 }

@@ -3,6 +3,8 @@
 #include "storage/MSettings.h"
 #include "StorageCheck.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <functional>
 #include <gtest/gtest.h>
 

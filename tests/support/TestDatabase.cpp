@@ -3,6 +3,10 @@
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
 
+#include <QFile>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 TTestDatabase::TTestDatabase() : FPath(FDir.filePath(QStringLiteral("Marlune.db")))
 {
     FConnection.SetParam(QStringLiteral("DataBase"), FPath);
@@ -48,14 +52,40 @@ int AddTestEvent(int year, int month, int day, const QString& title, int categor
     return event.Id();
 }
 
+namespace {
+
+int FirstInt(SQLite::Database& database, const std::string& sql, int none)
+{
+    SQLite::Statement q(database, sql);
+    return q.executeStep() ? q.getColumn(0).getInt() : none;
+}
+
+QString FirstText(SQLite::Database& database, const std::string& sql)
+{
+    SQLite::Statement q(database, sql);
+    return q.executeStep() ? QString::fromUtf8(q.getColumn(0).getText()) : QString();
+}
+
+} // namespace
+
 int TTestDatabase::ScalarInt(const std::string& sql)
 {
-    SQLite::Statement q(FConnection.Database(), sql);
-    return q.executeStep() ? q.getColumn(0).getInt() : 0;
+    return FirstInt(FConnection.Database(), sql, 0);
 }
 
 QString TTestDatabase::ScalarText(const std::string& sql)
 {
-    SQLite::Statement q(FConnection.Database(), sql);
-    return q.executeStep() ? QString::fromUtf8(q.getColumn(0).getText()) : QString();
+    return FirstText(FConnection.Database(), sql);
+}
+
+int FileScalarInt(const QString& file, const std::string& sql)
+{
+    SQLite::Database database(QFile::encodeName(file).constData());
+    return FirstInt(database, sql, -1);
+}
+
+QString FileScalarText(const QString& file, const std::string& sql)
+{
+    SQLite::Database database(QFile::encodeName(file).constData());
+    return FirstText(database, sql);
 }

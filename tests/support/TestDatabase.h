@@ -36,6 +36,11 @@ int AddTestCategory(const QString& name);
 int AddTestEvent(int year, int month, int day, const QString& title, int categoryId, int nonLeapYearProc = 0,
                  const QString& content = QString());
 
+// One integer (-1 for no row) or text value of the first row of a statement, read
+// from a database file through a connection of its own, as another program would.
+int FileScalarInt(const QString& file, const std::string& sql);
+QString FileScalarText(const QString& file, const std::string& sql);
+
 // A fixture that holds one test database.
 class DatabaseTest : public ::testing::Test {
 protected:
