@@ -58,7 +58,7 @@ case "$cmd" in
     QT_QPA_PLATFORM=offscreen ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
     ;;
   bench)
-    install_packages
+    install_packages tools/debian-packages.txt tools/debian-packages-bench.txt
     configure_and_build build/release Release -DMARLUNE_BENCH=ON -DMARLUNE_TESTS=OFF
     for b in build/release/bench/bench_*; do
       if [ -f "$b" ] && [ -x "$b" ]; then "$b" "${@:2}"; fi

@@ -6,8 +6,8 @@
 // next 30 days opened and painted beside the same span read by a bare statement.
 #include "support/BenchData.h"
 #include "app/FMain.h"
-#include "app/UDataFolder.h"
 #include "common/UCalendar.h"
+#include "common/UDataFolder.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "platform/UQtPlatform.h"

@@ -1,10 +1,11 @@
 #include "app/FMain.h"
 #include "ui_FMain.h"
 
-#include "app/UDataFolder.h"
+#include "app/UAutostart.h"
 #include "bulk/FImport.h"
 #include "bulk/FSearch.h"
 #include "common/UCalendar.h"
+#include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
 #include "common/UMeasure.h"
 #include "common/UVersion.h"
@@ -34,6 +35,8 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     // shows the whole month; the panel keeps 8 around it.
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
+    // On or off as the autostart entry is there or not; nothing in the settings.
+    ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
     ConnectActions();
     ConnectControls();
     FormCreate();
@@ -103,6 +106,7 @@ void TfrmMain::ConnectActions()
         {ui->actSortAsc, &TfrmMain::actSortAscExecute},
         {ui->actSortDesc, &TfrmMain::actSortDescExecute},
         {ui->actExit, &TfrmMain::actExitExecute},
+        {ui->actNotifyAtLogin, &TfrmMain::actNotifyAtLoginExecute},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
@@ -402,6 +406,17 @@ void TfrmMain::actSortDescExecute()
 {
     ApplySortOrder(TSortOrder::Desc);
     LoadEvents(ui->calDate->selectedDate());
+}
+
+void TfrmMain::actNotifyAtLoginExecute()
+{
+    try {
+        SetNotifyAtLogin(ui->actNotifyAtLogin->isChecked(), UpcomingProgram());
+    } catch (...) {
+        // The check mark keeps showing whether the entry is there.
+        ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+        throw;
+    }
 }
 
 void TfrmMain::actExitExecute()

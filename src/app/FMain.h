@@ -86,6 +86,7 @@ private:
     void actReloadExecute();
     void actSortAscExecute();
     void actSortDescExecute();
+    void actNotifyAtLoginExecute();
     void actExitExecute();
 
     const std::unique_ptr<Ui::TfrmMain> ui;

@@ -91,6 +91,13 @@ void CreateSchema(TDbConnection& connection)
     for (const char* sql : SchemaStatements) connection.ExecSQL(sql);
 }
 
+bool HasEventTables()
+{
+    auto q = query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('events', 'categories');");
+    q.executeStep();
+    return query::Int(q, 0) == 2;
+}
+
 TDbConnection::TDbConnection()
     : FParams{{QStringLiteral("DriverID"), QStringLiteral("SQLite")},
               {QStringLiteral("LockingMode"), QStringLiteral("Normal")}}
@@ -165,6 +172,20 @@ void TDbConnection::Connect()
 {
     const QString path = Param(QStringLiteral("DataBase"));
     const QByteArray native = QFile::encodeName(path);
+
+    if (Param(QStringLiteral("OpenMode")) == QLatin1String("ReadOnly")) {
+        FDatabase = EngineCall([&] {
+            auto database = std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READONLY);
+            sqlite3_busy_handler(database->getHandle(), OnBusy, this);
+            // A reader asks for no journal mode and no foreign keys: both could need the
+            // file to change. query_only guards against any write reaching the file.
+            database->exec("PRAGMA cache_size = 10000;");
+            database->exec("PRAGMA query_only = ON;");
+            return database;
+        });
+        return;
+    }
+
     // A new database holds personal data: create the file for its owner only.
     // An existing file keeps its permissions.
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

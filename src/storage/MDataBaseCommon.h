@@ -60,6 +60,8 @@ public:
 
 // The program's database connection. It opens (and creates) the file with the
 // program's connection settings; the main window owns the one instance.
+// "OpenMode=ReadOnly" opens an existing file for reading only: nothing is created
+// and no write lock is ever taken.
 class TDbConnection {
 public:
     TDbConnection();
@@ -73,7 +75,8 @@ public:
 
     // Opens the file named by "DataBase", creating a missing one readable by its
     // owner only, and sends the connection's pragmas. An existing file that is not
-    // a database fails here and is left untouched.
+    // a database fails here and is left untouched. In read-only mode a missing file
+    // fails and only pragmas that change nothing in the file are sent.
     void Connect();
     void Disconnect();
     bool Connected() const;
@@ -98,6 +101,9 @@ private:
 // The five schema statements, in the order they run at every start.
 extern const std::array<const char*, 5> SchemaStatements;
 void CreateSchema(TDbConnection& connection);
+// Whether the database of DbConnection has the tables events and categories: a
+// reader that may not create them asks this first.
+bool HasEventTables();
 
 // The shared connection that every storage operation uses. It does not own the
 // connection. Set once by the main window at start-up (tests set their own).

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "app/UDataFolder.h"
+#include "common/UDataFolder.h"
 #include "support/TestDatabase.h"
 
 #include <QAction>
@@ -13,6 +13,7 @@
 MainWindowTest::MainWindowTest()
 {
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
 }
 
 MainWindowTest::~MainWindowTest()

@@ -1,5 +1,6 @@
 #pragma once
-// A main window on a database of its own: each test gets a fresh data home, may
+// A main window on a database of its own: each test gets a fresh data home (and a
+// config home within it), may
 // fill the database before the window opens, and drives the window through the
 // scripted platform with a fixed today.
 #include "app/FMain.h"

@@ -1,7 +1,7 @@
 // Start-up: the data folder, the database file, and a start that must fail.
 #include "MainWindowFixture.h"
 
-#include "app/UDataFolder.h"
+#include "common/UDataFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 // The main of every test binary: Qt on the offscreen platform, a Japanese default
-// locale, and a data home of its own so that no test reaches the user's real data.
+// locale, and a data home and a config home of its own so that no test reaches the
+// user's real data or settings.
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     if (!home.isValid()) return 3;
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 

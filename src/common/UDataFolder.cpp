@@ -1,4 +1,4 @@
-#include "app/UDataFolder.h"
+#include "common/UDataFolder.h"
 
 #include <QDir>
 #include <QFile>

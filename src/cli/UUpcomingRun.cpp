@@ -1,0 +1,152 @@
+#include "cli/UUpcomingRun.h"
+
+#include "cli/UNotifier.h"
+#include "cli/UUpcomingList.h"
+#include "cli/UUpcomingOptions.h"
+#include "storage/MCategory.h"
+#include "storage/MDataBaseCommon.h"
+#include "storage/MEvent.h"
+
+#include "common/UVersion.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr const char* Program = "marlune-upcoming";
+
+// Publishes a connection as DbConnection for the length of a scope and puts the
+// one there before back afterwards.
+class TPublishedConnection {
+public:
+    explicit TPublishedConnection(TDbConnection& connection) : FPrevious(DbConnection())
+    {
+        SetDbConnection(&connection);
+    }
+    ~TPublishedConnection() { SetDbConnection(FPrevious); }
+    TPublishedConnection(const TPublishedConnection&) = delete;
+    TPublishedConnection& operator=(const TPublishedConnection&) = delete;
+
+private:
+    TDbConnection* FPrevious;
+};
+
+ECommandError NotMarluneDatabase(const QString& path)
+{
+    return ECommandError(1, QStringLiteral("Marlune のデータベースではありません: %1").arg(path));
+}
+
+// The engine's failure in the user's terms, naming the file.
+ECommandError DatabaseError(const EDataBaseError& e, const QString& path)
+{
+    switch (e.ResultCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ECommandError(1, QStringLiteral("データベースファイルがほかのプログラムにロックされていて読めません: %1").arg(path));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR: // a table or a column the program's schema has is missing
+        return NotMarluneDatabase(path);
+    default:
+        return ECommandError(1, QStringLiteral("データベースファイルを読めません: %1 (%2)")
+                                    .arg(path, e.EngineText()));
+    }
+}
+
+// The ids of the categories with exactly this name (names need not be unique).
+QList<int> CategoryIds(const QString& name, const QString& path)
+{
+    QList<int> ids;
+    for (const auto& category : TCategory::AllOrderBySortOrder()) {
+        if (category->Name() == name) ids << category->Id();
+    }
+    if (ids.isEmpty()) throw ECommandError(1, QStringLiteral("カテゴリー「%1」はありません: %2").arg(name, path));
+    return ids;
+}
+
+TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& first, const QString& path)
+{
+    const QDate last = first.addDays(options.Days - 1);
+    if (!options.Category) return TEvent::SelectByDayRange(first, last);
+
+    const QList<int> ids = CategoryIds(*options.Category, path);
+    if (ids.size() == 1) return TEvent::SelectByDayRange(first, last, ids.front());
+    // Several categories share the name: keep the events of any of them, in order.
+    TEventOccurrenceList all = TEvent::SelectByDayRange(first, last);
+    std::erase_if(all, [&ids](const TEventOccurrence& o) { return !ids.contains(o.Event->CategoryId()); });
+    return all;
+}
+
+void WriteList(const TUpcomingList& items, TUpcomingFormat format, QTextStream& out)
+{
+    switch (format) {
+    case TUpcomingFormat::Text: WriteUpcomingText(items, out); break;
+    case TUpcomingFormat::Tsv: WriteUpcomingTsv(items, out); break;
+    case TUpcomingFormat::Json: WriteUpcomingJson(items, out); break;
+    }
+}
+
+int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStream& out, QTextStream& err)
+{
+    const TUpcomingOptions options = ParseUpcomingArguments(arguments);
+    if (options.Help) {
+        out << UpcomingUsage();
+        return 0;
+    }
+    if (options.Version) {
+        out << Program << ' ' << MARLUNE_VERSION << '\n';
+        return 0;
+    }
+
+    const QString path = options.Database.isEmpty() ? context.DefaultDatabase : options.Database;
+    const QDate first = options.From.value_or(context.Today);
+
+    // No file yet: the program has not stored anything. Nothing is made here.
+    if (!QFileInfo::exists(path)) {
+        if (options.Notify) return 0;
+        err << Program << QStringLiteral(": まだデータがありません (%1 はまだ作られていません)\n").arg(path);
+        WriteList({}, options.Format, out);
+        return 0;
+    }
+
+    TUpcomingList items;
+    try {
+        TDbConnection connection;
+        connection.SetParam(QStringLiteral("DataBase"), path);
+        connection.SetParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
+        connection.SetBusyTimeout(context.BusyTimeout);
+        connection.Connect();
+        TPublishedConnection published(connection);
+        // A missing column fails the reading itself, as SQLITE_ERROR.
+        if (!HasEventTables()) throw NotMarluneDatabase(path);
+        items = MakeUpcomingList(ReadSpan(options, first, path), first, err);
+    } catch (const EDataBaseError& e) {
+        throw DatabaseError(e, path);
+    }
+
+    if (!options.Notify) {
+        WriteList(items, options.Format, out);
+        return 0;
+    }
+    if (items.empty()) return 0;
+    if (!context.Notifier) throw ECommandError(1, QStringLiteral("通知を送る手段がありません"));
+    context.Notifier->Notify(UpcomingNotification(items));
+    return 0;
+}
+
+} // namespace
+
+int RunUpcoming(const QStringList& arguments, const TUpcomingContext& context, QTextStream& out, QTextStream& err)
+{
+    try {
+        return Run(arguments, context, out, err);
+    } catch (const ECommandError& e) {
+        err << Program << ": " << e.Message() << '\n';
+        if (e.Status() == 2) err << QStringLiteral("使い方は marlune-upcoming --help で確かめてください\n");
+        return e.Status();
+    } catch (const std::exception& e) {
+        err << Program << ": " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,138 @@
+// The notification at login: the autostart entry, written whole and valid for the
+// program wherever it is installed, and removed again; the main window's action
+// that writes and removes it.
+#include "MainWindowFixture.h"
+#include "app/UAutostart.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+QByteArray ExecLineOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Exec=")) return line;
+    }
+    return {};
+}
+
+// desktop-file-validate's complaints about the file; empty when it passes.
+QString ValidatorComplaints(const QString& path)
+{
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {path});
+    validate.waitForFinished();
+    const QString output = QString::fromUtf8(validate.readAllStandardOutput() + validate.readAllStandardError());
+    return validate.exitCode() == 0 && output.isEmpty() ? QString() : output + QStringLiteral(" (failed)");
+}
+
+// A config home of the test's own.
+class AutostartTest : public ::testing::Test {
+protected:
+    AutostartTest() { qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); }
+    QTemporaryDir config;
+};
+
+} // namespace
+
+TEST_F(AutostartTest, TheEntryLivesInTheAutostartFolderOfTheConfigHome)
+{
+    EXPECT_EQ(AutostartEntryPath(),
+              qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/marlune-upcoming.desktop"));
+}
+
+TEST_F(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
+{
+    const bool canValidate = !QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty();
+    if (!canValidate) std::cerr << "desktop-file-validate is not installed: the entries are not validated\n";
+    struct {
+        const char* program;
+        const char* exec;
+    } cases[] = {
+        {"marlune-upcoming", "Exec=marlune-upcoming --notify"},
+        {"/usr/local/bin/marlune-upcoming", "Exec=/usr/local/bin/marlune-upcoming --notify"},
+        {"/opt/My Apps/marlune-upcoming", "Exec=\"/opt/My Apps/marlune-upcoming\" --notify"},
+        {"/opt/a\"b$c\\d`e%f/marlune-upcoming", "Exec=\"/opt/a\\\\\"b\\\\$c\\\\\\\\d\\\\`e%%f/marlune-upcoming\" --notify"},
+        {"/opt/記念日/marlune-upcoming", "Exec=/opt/記念日/marlune-upcoming --notify"},
+    };
+    const QString path = AutostartEntryPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ASSERT_FALSE(NotifyAtLoginEnabled());
+        SetNotifyAtLogin(true, QString::fromUtf8(c.program));
+        EXPECT_TRUE(NotifyAtLoginEnabled());
+        EXPECT_EQ(ExecLineOf(path), QByteArray(c.exec));
+        if (canValidate) {
+            EXPECT_EQ(ValidatorComplaints(path), QString());
+        }
+
+        SetNotifyAtLogin(false, QString::fromUtf8(c.program));
+        EXPECT_FALSE(NotifyAtLoginEnabled());
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    // Removing an entry that is not there is no error.
+    EXPECT_NO_THROW(SetNotifyAtLogin(false, QStringLiteral("marlune-upcoming")));
+}
+
+TEST_F(AutostartTest, AnEntryThatCannotBeWrittenFailsWithTheReasonAndLeavesNoFile)
+{
+    // A file where the autostart folder should be.
+    const QString folder = QFileInfo(AutostartEntryPath()).absolutePath();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(QFileInfo(folder).absoluteDir().mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(SetNotifyAtLogin(true, QStringLiteral("marlune-upcoming")), std::runtime_error);
+    EXPECT_FALSE(NotifyAtLoginEnabled());
+    QFile::remove(folder);
+}
+
+TEST_F(MainWindowTest, NotifyAtLoginWritesAndRemovesTheAutostartEntryAndShowsWhetherItIsThere)
+{
+    Open();
+    QAction* action = &Action("actNotifyAtLogin");
+    EXPECT_EQ(action->text(), QStringLiteral("ログイン時に今後の記念日を通知"));
+    EXPECT_TRUE(action->isCheckable());
+    EXPECT_FALSE(action->isChecked());
+
+    action->trigger();
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_TRUE(ExecLineOf(AutostartEntryPath()).endsWith("marlune-upcoming --notify"));
+
+    // The next start reads the state from the file; the settings keep only their own keys.
+    Close();
+    EXPECT_EQ(QueryInt("SELECT COUNT(*) FROM settings WHERE key NOT IN ('ApplicationVersion', 'ContentHeight', "
+                       "'EventCategoryWidth', 'EventDateFormat', 'EventDateWidth', 'EventSortOrder', "
+                       "'EventTitleWidth', 'FormMainHeight', 'FormMainWidth', 'TargetDateFormat');"),
+              0);
+    Open();
+    action = &Action("actNotifyAtLogin");
+    EXPECT_TRUE(action->isChecked());
+    action->trigger();
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_FALSE(QFileInfo::exists(AutostartEntryPath()));
+}
+
+TEST_F(MainWindowTest, AnAutostartEntryThatCannotBeWrittenIsReportedAndStaysOff)
+{
+    Open();
+    const QString folder = QFileInfo(AutostartEntryPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder); // a file where the autostart folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform.ExpectError(QStringLiteral("フォルダーを作成できません: %1").arg(folder));
+    Action("actNotifyAtLogin").trigger();
+    EXPECT_FALSE(Action("actNotifyAtLogin").isChecked());
+    EXPECT_FALSE(NotifyAtLoginEnabled());
+}

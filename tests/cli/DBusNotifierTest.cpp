@@ -1,0 +1,165 @@
+// The desktop notification through a real D-Bus: a private bus daemon and a
+// stand-in for the notification service, which records what it is sent.
+#include "cli/UNotifier.h"
+#include "cli/UUpcomingOptions.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+
+struct TReceived {
+    QString App, Icon, Summary, Body;
+    uint Replaces = 99;
+    QStringList Actions;
+    QVariantMap Hints;
+    int Timeout = 99;
+};
+
+} // namespace
+
+// The notification service's two methods that the notifier calls. It lives in a
+// thread of its own, so that it can answer while the test waits for its reply.
+class TFakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit TFakeNotifications(QStringList capabilities) : FCapabilities(std::move(capabilities)) {}
+
+    std::vector<TReceived> Received()
+    {
+        std::lock_guard lock(FMutex);
+        return FReceived;
+    }
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return FCapabilities; }
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int timeout)
+    {
+        std::lock_guard lock(FMutex);
+        FReceived.push_back({app, icon, summary, body, replaces, actions, hints, timeout});
+        return 1;
+    }
+
+private:
+    const QStringList FCapabilities;
+    std::mutex FMutex;
+    std::vector<TReceived> FReceived;
+};
+
+namespace {
+
+// A bus daemon of the test's own, ended with the test.
+class DBusNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(daemon.waitForStarted());
+        while (!daemon.canReadLine()) ASSERT_TRUE(daemon.waitForReadyRead(5000));
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        serviceThread.start();
+    }
+
+    void TearDown() override
+    {
+        serviceThread.quit();
+        serviceThread.wait();
+        for (const QString& name : connections) QDBusConnection::disconnectFromBus(name);
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+
+    QDBusConnection Connect(const QString& name)
+    {
+        connections << name;
+        return QDBusConnection::connectToBus(address, name);
+    }
+
+    // Puts the stand-in on the bus under the service's name.
+    void Serve(TFakeNotifications& fake)
+    {
+        fake.moveToThread(&serviceThread);
+        QDBusConnection bus = Connect(QStringLiteral("service"));
+        ASSERT_TRUE(bus.registerObject(Path, &fake, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService(Service));
+    }
+
+    QProcess daemon;
+    QString address;
+    QThread serviceThread;
+    QStringList connections;
+    const TNotification notification{QStringLiteral("今後の記念日"), QStringLiteral("A <b> & \"C\"\nほか2件")};
+};
+
+} // namespace
+
+TEST_F(DBusNotifierTest, TheNotificationReachesTheServiceWithTheBodyEscapedOnlyForMarkup)
+{
+    struct {
+        QStringList capabilities;
+        QString body;
+    } cases[] = {
+        {{QStringLiteral("body")}, QStringLiteral("A <b> & \"C\"\nほか2件")},
+        {{QStringLiteral("body"), QStringLiteral("body-markup")}, QStringLiteral("A &lt;b&gt; &amp; &quot;C&quot;\nほか2件")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capabilities.join(u' ').toStdString());
+        TFakeNotifications fake(c.capabilities);
+        Serve(fake);
+        TDBusNotifier(Connect(QStringLiteral("client%1").arg(++n))).Notify(notification);
+        const std::vector<TReceived> received = fake.Received();
+        ASSERT_EQ(received.size(), 1u);
+        const TReceived& r = received.front();
+        EXPECT_EQ(r.App, QStringLiteral("Marlune"));
+        EXPECT_EQ(r.Replaces, 0u);
+        EXPECT_EQ(r.Icon, QStringLiteral("jp.ovenna.Marlune"));
+        EXPECT_EQ(r.Summary, QStringLiteral("今後の記念日"));
+        EXPECT_EQ(r.Body, c.body);
+        EXPECT_TRUE(r.Actions.isEmpty());
+        EXPECT_TRUE(r.Hints.isEmpty());
+        EXPECT_EQ(r.Timeout, -1);
+        QDBusConnection(QStringLiteral("service")).unregisterService(Service);
+        QDBusConnection(QStringLiteral("service")).unregisterObject(Path);
+    }
+}
+
+TEST_F(DBusNotifierTest, ABusWithoutTheServiceOrNoBusAtAllIsAnErrorThatSaysSo)
+{
+    struct {
+        QString connection;
+        QString address;
+        const char* message;
+    } cases[] = {
+        {QStringLiteral("client"), QString(), "通知サービス (org.freedesktop.Notifications) に通知を送れません: "},
+        {QStringLiteral("nobus"), QStringLiteral("unix:path=/nonexistent/marlune-test-bus"),
+         "セッションバスに接続できないため、通知を送れません: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connection.toStdString());
+        connections << c.connection;
+        const QDBusConnection bus = QDBusConnection::connectToBus(c.address.isEmpty() ? address : c.address, c.connection);
+        try {
+            TDBusNotifier(bus).Notify(notification);
+            ADD_FAILURE() << "no error";
+        } catch (const ECommandError& e) {
+            EXPECT_EQ(e.Status(), 1);
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+}
+
+#include "DBusNotifierTest.moc"

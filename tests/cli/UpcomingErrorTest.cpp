@@ -1,0 +1,226 @@
+// Read-only: no run changes the database file or makes a file or folder, errors
+// included. Every error: its message on stderr naming the file or the argument, its
+// exit status, and nothing on stdout.
+#include "UpcomingFixture.h"
+
+#include "cli/UUpcomingOptions.h"
+#include "common/UDataFolder.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// Every file under a folder with its bytes and modification time.
+using TFolderState = std::map<QString, std::pair<QByteArray, QDateTime>>;
+
+TFolderState StateOf(const QString& folder)
+{
+    TFolderState state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        state[path] = {bytes, QFileInfo(path).lastModified()};
+    }
+    return state;
+}
+
+QStringList Args(const char* text)
+{
+    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void MakeDatabase(const QString& path, const char* sql)
+{
+    SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec(sql);
+}
+
+class UpcomingErrorTest : public UpcomingTest {
+protected:
+    UpcomingErrorTest() { db.AddEvent(2000, 2, 28, QStringLiteral("A"), family); }
+
+    int family = db.AddCategory(QStringLiteral("家族"));
+};
+
+} // namespace
+
+TEST_F(UpcomingErrorTest, NoRunChangesTheDatabaseFileOrItsFolder)
+{
+    struct {
+        const char* line;
+        int status;
+        bool notifyFails = false;
+    } cases[] = {
+        {"", 0},
+        {"--format tsv --days 366", 0},
+        {"--format json --from 9999-12-30", 0},
+        {"--notify", 0},
+        {"--notify", 1, true},
+        {"--category 無い", 1},
+        {"--days 0", 1},
+        {"--from 2023-02-29", 1},
+        {"--bogus", 2},
+        {"--help", 0},
+    };
+    const TFolderState before = StateOf(db.Folder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        notifier.FailWith = c.notifyFails ? QStringLiteral("送れません") : QString();
+        EXPECT_EQ(Run(Args(c.line)).Status, c.status);
+        EXPECT_EQ(StateOf(db.Folder()), before);
+    }
+}
+
+TEST_F(UpcomingErrorTest, AMissingFileIsNoDataYetAndNothingIsMade)
+{
+    QTemporaryDir home;
+    const QString missing = home.filePath(QStringLiteral("none/deeper/Marlune.db"));
+    struct {
+        const char* format;
+        const char* out;
+    } cases[] = {{"text", ""}, {"tsv", "日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n"}, {"json", "[\n]\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const TRunResult r = Run({QStringLiteral("--db"), missing, QStringLiteral("--format"), QString::fromUtf8(c.format)});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: まだデータがありません (%1 はまだ作られていません)\n").arg(missing));
+        EXPECT_EQ(r.Out, QString::fromUtf8(c.out)); // the empty result of the format
+    }
+
+    const TRunResult notify = Run({QStringLiteral("--db"), missing, QStringLiteral("--notify")});
+    EXPECT_EQ(notify.Status, 0);
+    EXPECT_EQ(notify.Out + notify.Err, QString());
+    EXPECT_TRUE(notifier.Sent.empty());
+    EXPECT_TRUE(QDir(home.path()).isEmpty());
+
+    // The program's own data file, under a data home that has no Marlune folder yet.
+    context.DefaultDatabase = DatabaseFileOf(DataFolderOf(HomePath()));
+    ASSERT_TRUE(context.DefaultDatabase.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    ASSERT_FALSE(QFileInfo::exists(DataFolderOf(HomePath())));
+    EXPECT_EQ(RunPlain({}).Status, 0);
+    EXPECT_FALSE(QFileInfo::exists(DataFolderOf(HomePath())));
+}
+
+TEST_F(UpcomingErrorTest, AFileItCannotReadFailsNamingTheFileAndIsLeftAsItWas)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("other.db"));
+    struct {
+        const char* name;
+        std::function<void()> make;
+        const char* message;
+    } cases[] = {
+        {"text", [&] { WriteFile(path, "これはデータベースではありません\n"); }, "Marlune のデータベースではありません"},
+        {"empty", [&] { WriteFile(path, QByteArray()); }, "Marlune のデータベースではありません"},
+        {"other tables", [&] { MakeDatabase(path, "CREATE TABLE notes (id INTEGER, text TEXT);"); },
+         "Marlune のデータベースではありません"},
+        {"other columns",
+         [&] { MakeDatabase(path, "CREATE TABLE events (x INTEGER); CREATE TABLE categories (y INTEGER);"); },
+         "Marlune のデータベースではありません"},
+        {"folder", [&] { QDir().mkpath(path); }, "データベースファイルを読めません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        c.make();
+        const TFolderState before = StateOf(folder.path());
+        for (const char* format : {"text", "json", "tsv"}) {
+            const TRunResult r = Run({QStringLiteral("--db"), path, QStringLiteral("--format"), QString::fromUtf8(format)});
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Out, QString());
+            EXPECT_TRUE(r.Err.startsWith(QStringLiteral("marlune-upcoming: ") + QString::fromUtf8(c.message)))
+                << r.Err.toStdString();
+            EXPECT_TRUE(r.Err.contains(path)) << r.Err.toStdString();
+        }
+        EXPECT_EQ(Run({QStringLiteral("--db"), path, QStringLiteral("--notify")}).Status, 1);
+        EXPECT_TRUE(notifier.Sent.empty());
+        EXPECT_EQ(StateOf(folder.path()), before);
+    }
+}
+
+TEST_F(UpcomingErrorTest, AFileLockedByAWriterFailsAfterTheWait)
+{
+    const TFolderState before = StateOf(db.Folder());
+    db.Connection().ExecSQL("BEGIN EXCLUSIVE;");
+    const TRunResult r = Run({});
+    db.Connection().ExecSQL("ROLLBACK;");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err,
+              QStringLiteral("marlune-upcoming: データベースファイルがほかのプログラムにロックされていて読めません: %1\n")
+                  .arg(db.Path()));
+    EXPECT_EQ(StateOf(db.Folder()), before);
+}
+
+TEST_F(UpcomingErrorTest, ArgumentErrorsGiveTheirStatusAndAMessageOnlyOnStderr)
+{
+    struct {
+        const char* line;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"--bogus", 2, "marlune-upcoming: 知らないオプションです: --bogus\n使い方は marlune-upcoming --help で確かめてください\n"},
+        {"--format csv", 2,
+         "marlune-upcoming: --format には text、tsv、json のどれかを指定してください: csv\n使い方は marlune-upcoming --help "
+         "で確かめてください\n"},
+        {"--days 400", 1, "marlune-upcoming: --days には 1 から 366 までの整数を指定してください: 400\n"},
+        {"--from 2024-02-30", 1, "marlune-upcoming: --from の日付が正しくありません (YYYY-MM-DD で、実在する日付): 2024-02-30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const TRunResult r = Run(Args(c.line));
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_EQ(r.Out, QString());
+        EXPECT_EQ(r.Err, QString::fromUtf8(c.message));
+    }
+    const TRunResult category = Run(Args("--category 友人"));
+    EXPECT_EQ(category.Status, 1);
+    EXPECT_EQ(category.Err, QStringLiteral("marlune-upcoming: カテゴリー「友人」はありません: %1\n").arg(db.Path()));
+}
+
+TEST_F(UpcomingErrorTest, HelpAndVersionGoToStdout)
+{
+    const TRunResult help = RunPlain(Args("--help"));
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(help.Out.startsWith(QStringLiteral("使い方: marlune-upcoming ")));
+    for (const char* option : {"--from", "--days", "--category", "--format", "--db", "--notify", "--version"})
+        EXPECT_TRUE(help.Out.contains(QString::fromUtf8(option))) << option;
+    const TRunResult version = RunPlain(Args("--version"));
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^marlune-upcoming \\d+\\.\\d+\\.\\d+\\n$")).match(version.Out).hasMatch())
+        << version.Out.toStdString();
+    EXPECT_EQ(help.Err + version.Err, QString());
+}
+
+TEST_F(UpcomingErrorTest, AStoredDateThatIsNoRealDateIsSkippedWithAWarning)
+{
+    db.Connection().ExecSQL("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, category_id) "
+                            "VALUES ('bad', '', 20230229, 229, 1, 1);");
+    const int bad = db.ScalarInt("SELECT MAX(id) FROM events;");
+    const TRunResult r = Run(Args("--from 2023-02-28 --days 1"));
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, QStringLiteral("2023-02-28(火)  今日  23年  家族  A\n"));
+    EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 20230229)\n")
+                         .arg(bad));
+}

@@ -1,0 +1,199 @@
+// The three outputs and the notification, from one small book of events around
+// 29 February and the new year, over a year without 29 February, a leap year and a
+// span across the new year.
+#include "UpcomingFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpcomingOutputTest : public UpcomingTest {
+protected:
+    UpcomingOutputTest()
+    {
+        a = db.AddEvent(2000, 2, 28, QStringLiteral("A"), family, 0, QStringLiteral("一行目\n二行目"));
+        db.AddEvent(2000, 2, 28, QStringLiteral("B"), work);
+        db.AddEvent(2004, 2, 29, QStringLiteral("Lskip"), family, 0);
+        db.AddEvent(2008, 2, 29, QStringLiteral("L228"), family, 1);
+        db.AddEvent(2012, 2, 29, QStringLiteral("L301"), family, 2);
+        db.AddEvent(2001, 3, 1, QStringLiteral("M"), work);
+        db.AddEvent(1999, 12, 31, QStringLiteral("Y"), family);
+        db.AddEvent(2030, 1, 1, QStringLiteral("N"), work);
+        db.AddEvent(2024, 1, 1, QStringLiteral("Q"), family);
+        db.AddEvent(2020, 12, 30, QStringLiteral("T\tab\nline"), work);
+    }
+
+    int family = db.AddCategory(QStringLiteral("家族"));
+    int work = db.AddCategory(QStringLiteral("仕事"));
+    int a = 0;
+};
+
+QString Lines(std::initializer_list<const char*> lines)
+{
+    QString text;
+    for (const char* line : lines) text += QString::fromUtf8(line) + u'\n';
+    return text;
+}
+
+} // namespace
+
+TEST_F(UpcomingOutputTest, TextListsEachFallingDayWithDaysUntilYearsSinceCategoryAndTitle)
+{
+    struct {
+        const char* from;
+        const char* days;
+        QString text;
+    } cases[] = {
+        {"2023-02-27", "4",
+         Lines({"2023-02-28(火)  明日  23年  家族  A", "2023-02-28(火)  明日  23年  仕事  B",
+                "2023-02-28(火)  明日  15年  家族  L228", "2023-03-01(水)  2日後  22年  仕事  M",
+                "2023-03-01(水)  2日後  11年  家族  L301"})},
+        {"2024-02-27", "4",
+         Lines({"2024-02-28(水)  明日  24年  家族  A", "2024-02-28(水)  明日  24年  仕事  B",
+                "2024-02-29(木)  2日後  20年  家族  Lskip", "2024-02-29(木)  2日後  16年  家族  L228",
+                "2024-02-29(木)  2日後  12年  家族  L301", "2024-03-01(金)  3日後  23年  仕事  M"})},
+        {"2024-12-30", "4",
+         Lines({"2024-12-30(月)  今日  4年  仕事  T ab line", "2024-12-31(火)  明日  25年  家族  Y",
+                "2025-01-01(水)  2日後  1年  家族  Q", "2025-01-01(水)  2日後  仕事  N"})},
+        {"2024-03-02", "30", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const TRunResult r = Run({QStringLiteral("--from"), QString::fromUtf8(c.from), QStringLiteral("--days"),
+                                  QString::fromUtf8(c.days)});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, c.text);
+        EXPECT_EQ(r.Err, QString());
+    }
+}
+
+TEST_F(UpcomingOutputTest, TheSpanStartsTodayAndRunsSevenDaysWhenNotGiven)
+{
+    context.Today = QDate(2024, 12, 25);
+    const TRunResult r = Run({});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, Lines({"2024-12-30(月)  5日後  4年  仕事  T ab line", "2024-12-31(火)  6日後  25年  家族  Y"}));
+}
+
+TEST_F(UpcomingOutputTest, CategoryKeepsTheEventsOfTheCategoryWithExactlyThatName)
+{
+    const int otherFamily = db.AddCategory(QStringLiteral("家族"));
+    db.AddEvent(1990, 2, 28, QStringLiteral("C"), otherFamily);
+    const auto titlesFor = [this](const char* category) {
+        return Run({QStringLiteral("--from"), QStringLiteral("2023-02-28"), QStringLiteral("--days"),
+                    QStringLiteral("2"), QStringLiteral("--category"), QString::fromUtf8(category)})
+            .Out;
+    };
+    EXPECT_EQ(titlesFor("仕事"), Lines({"2023-02-28(火)  今日  23年  仕事  B", "2023-03-01(水)  明日  22年  仕事  M"}));
+    // Two categories share the name 家族: the events of both, in the usual order.
+    EXPECT_EQ(titlesFor("家族"),
+              Lines({"2023-02-28(火)  今日  33年  家族  C", "2023-02-28(火)  今日  23年  家族  A",
+                     "2023-02-28(火)  今日  15年  家族  L228", "2023-03-01(水)  明日  11年  家族  L301"}));
+}
+
+TEST_F(UpcomingOutputTest, TsvHasAHeaderAndTheSameFieldsSeparatedByTabs)
+{
+    const TRunResult r = Run({QStringLiteral("--from=2024-12-30"), QStringLiteral("--days=4"), QStringLiteral("--format=tsv")});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, Lines({"日付\t曜日\tあと\t経過\tカテゴリー\tタイトル", "2024-12-30\t月\t今日\t4年\t仕事\tT ab line",
+                            "2024-12-31\t火\t明日\t25年\t家族\tY", "2025-01-01\t水\t2日後\t1年\t家族\tQ",
+                            "2025-01-01\t水\t2日後\t\t仕事\tN"}));
+    EXPECT_EQ(Run({QStringLiteral("--from=2024-03-02"), QStringLiteral("--format=tsv")}).Out,
+              Lines({"日付\t曜日\tあと\t経過\tカテゴリー\tタイトル"}));
+}
+
+TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
+{
+    const auto read = [this](const char* from) {
+        const TRunResult r = Run({QStringLiteral("--from"), QString::fromUtf8(from), QStringLiteral("--days"),
+                                  QStringLiteral("4"), QStringLiteral("--format"), QStringLiteral("json")});
+        EXPECT_EQ(r.Status, 0);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.Out.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        EXPECT_TRUE(doc.isArray());
+        return doc.array();
+    };
+
+    const QJsonArray leap = read("2024-02-27");
+    ASSERT_EQ(leap.size(), 6);
+    const QJsonObject first = leap[0].toObject();
+    EXPECT_EQ(first, (QJsonObject{{QStringLiteral("id"), a},
+                                  {QStringLiteral("date"), QStringLiteral("2024-02-28")},
+                                  {QStringLiteral("daysUntil"), 1},
+                                  {QStringLiteral("yearsSince"), 24},
+                                  {QStringLiteral("recordedDate"), QStringLiteral("2000-02-28")},
+                                  {QStringLiteral("category"), QStringLiteral("家族")},
+                                  {QStringLiteral("title"), QStringLiteral("A")},
+                                  {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")}}));
+    const QJsonObject l301 = leap[4].toObject();
+    EXPECT_EQ(l301[QStringLiteral("title")].toString(), QStringLiteral("L301"));
+    EXPECT_EQ(l301[QStringLiteral("date")].toString(), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(l301[QStringLiteral("recordedDate")].toString(), QStringLiteral("2012-02-29"));
+
+    const QJsonArray plain = read("2023-02-27");
+    ASSERT_EQ(plain.size(), 5);
+    EXPECT_EQ(plain[4].toObject()[QStringLiteral("title")].toString(), QStringLiteral("L301"));
+    EXPECT_EQ(plain[4].toObject()[QStringLiteral("date")].toString(), QStringLiteral("2023-03-01"));
+    EXPECT_EQ(plain[4].toObject()[QStringLiteral("daysUntil")].toInt(), 2);
+
+    const QJsonArray newYear = read("2024-12-30");
+    ASSERT_EQ(newYear.size(), 4);
+    // Kept exactly as stored, tab and line break included; a recorded year after the
+    // falling year gives a negative count of years.
+    EXPECT_EQ(newYear[0].toObject()[QStringLiteral("title")].toString(), QStringLiteral("T\tab\nline"));
+    EXPECT_EQ(newYear[3].toObject()[QStringLiteral("date")].toString(), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(newYear[3].toObject()[QStringLiteral("yearsSince")].toInt(), -5);
+
+    EXPECT_EQ(read("2024-03-02"), QJsonArray());
+}
+
+TEST_F(UpcomingOutputTest, TheNotificationListsTenEventsAndCountsTheRest)
+{
+    struct {
+        int extra; // events added on 2024-03-01 besides M
+        int sent;
+        int lines;
+        const char* last;
+    } cases[] = {
+        {0, 1, 6, "2024-03-01(金)  3日後  23年  仕事  M"},
+        {4, 1, 10, "2024-03-01(金)  3日後  10年  家族  E4"},
+        {6, 1, 11, "ほか2件"},
+    };
+    int added = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        for (; added < c.extra; ++added) db.AddEvent(2010 + added + 1, 3, 1, QStringLiteral("E%1").arg(added + 1), family);
+        notifier.Sent.clear();
+        const TRunResult r = Run({QStringLiteral("--from=2024-02-27"), QStringLiteral("--days=4"), QStringLiteral("--notify")});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, QString());
+        EXPECT_EQ(r.Err, QString());
+        ASSERT_EQ(int(notifier.Sent.size()), c.sent);
+        EXPECT_EQ(notifier.Sent[0].Summary, QStringLiteral("今後の記念日"));
+        const QStringList lines = notifier.Sent[0].Body.split(u'\n');
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.front(), QStringLiteral("2024-02-28(水)  明日  24年  家族  A"));
+        EXPECT_EQ(lines.back(), QString::fromUtf8(c.last));
+    }
+}
+
+TEST_F(UpcomingOutputTest, NothingIsSentForASpanWithoutEvents)
+{
+    const TRunResult r = Run({QStringLiteral("--from=2024-03-02"), QStringLiteral("--days=30"), QStringLiteral("--notify")});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out + r.Err, QString());
+    EXPECT_TRUE(notifier.Sent.empty());
+}
+
+TEST_F(UpcomingOutputTest, AFailedNotificationIsReportedWithStatusOne)
+{
+    notifier.FailWith = QStringLiteral("通知サービスがありません");
+    const TRunResult r = Run({QStringLiteral("--from=2024-02-27"), QStringLiteral("--notify")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: 通知サービスがありません\n"));
+}
