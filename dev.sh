@@ -7,6 +7,7 @@
 #   ./dev.sh bench   build and run the benchmarks (Release build)
 #   ./dev.sh fuzz [SECONDS]   build the fuzz targets with clang and run each for SECONDS (default 60)
 #   ./dev.sh package   build the Debian package (Release build) into build/package
+#   ./dev.sh format    format every C++ source with clang-format (the test command checks it)
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
@@ -39,6 +40,11 @@ configure_and_build() { # as configure, then builds everything
   cmake --build "$1" -j "$(nproc)"
 }
 
+cpp_sources() { # every C++ source of the tree, NUL-separated
+  if [ -d .git ] || [ -f .git ]; then git ls-files -z -- '*.cpp' '*.h'
+  else find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0; fi
+}
+
 cmd=${1:-}
 case "$cmd" in
   run)
@@ -48,6 +54,8 @@ case "$cmd" in
     ;;
   test)
     install_packages
+    echo "== formatting"
+    cpp_sources | xargs -0 clang-format --dry-run -Werror
     configure_and_build build/debug RelWithDebInfo
     QT_QPA_PLATFORM=offscreen ctest --test-dir build/debug --output-on-failure -j "$(nproc)"
     # The sanitizers' settings hold for the test discovery during the build as well.
@@ -85,6 +93,10 @@ case "$cmd" in
     cpack -G DEB --config build/release-package/CPackConfig.cmake -B build/package >/dev/null
     ls "$here"/build/package/marlune_*.deb
     ;;
+  format)
+    install_packages
+    cpp_sources | xargs -0 clang-format -i
+    ;;
   *)
-    sed -n '2,9p' "$0"; exit 2 ;;
+    sed -n '2,10p' "$0"; exit 2 ;;
 esac

@@ -4,13 +4,13 @@
 // creating the main window until it is shown. What is coming, on the same data: a
 // calendar page turn with the marked days beside one without, and the window of the
 // next 30 days opened and painted beside the same span read by a bare statement.
-#include "support/BenchData.h"
 #include "app/FMain.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "platform/UQtPlatform.h"
+#include "support/BenchData.h"
 #include "upcoming/FUpcoming.h"
 #include "upcoming/UCalendarMarks.h"
 
@@ -36,7 +36,9 @@ public:
         qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
         const QString folder = DataFolderOf(HomePath());
         QDir().mkpath(folder);
-        { benchdata::TBenchDatabase make(EventCount); } // makes the cached file once
+        {
+            benchdata::TBenchDatabase make(EventCount);
+        } // makes the cached file once
         QFile::copy(benchdata::CachedDatabasePath(EventCount), DatabaseFileOf(folder));
     }
     QString DatabaseFile() const { return DatabaseFileOf(DataFolderOf(HomePath())); }
@@ -92,7 +94,7 @@ void BM_BareDayQuery(benchmark::State& state)
         if (mmdd == 301 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 2)";
         const std::string sql = std::string("SELECT events.*, categories.name, categories.sort_order FROM events JOIN "
                                             "categories ON events.category_id = categories.id ") +
-                                clause + "  ORDER BY date ASC, sort_order ASC;";
+            clause + "  ORDER BY date ASC, sort_order ASC;";
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
         sqlite3_bind_int(stmt, 1, mmdd);
@@ -161,7 +163,12 @@ void BM_CalendarPageTurn(benchmark::State& state)
     }
     state.counters["marked_days"] = marks ? double(marks->MarkedDays().size()) : 0.0;
 }
-BENCHMARK(BM_CalendarPageTurn)->ArgName("marks")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_CalendarPageTurn)
+    ->ArgName("marks")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 constexpr int UpcomingDays = 30;

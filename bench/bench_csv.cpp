@@ -5,11 +5,11 @@
 //   shell writing the same four columns of the same database to a CSV file;
 //   the iCalendar export of the same events, the search and the file and the file
 //   alone, each beside its CSV figure above (at most 1.5 times it).
-#include "support/BenchData.h"
-#include "storage/MEvent.h"
 #include "bulk/UCsvExport.h"
 #include "bulk/UCsvImport.h"
 #include "bulk/UIcsExport.h"
+#include "storage/MEvent.h"
+#include "support/BenchData.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,10 +89,7 @@ QTemporaryDir& OutputFolder()
     return folder;
 }
 
-qint64 FileSize(const QString& path)
-{
-    return QFile(path).size();
-}
+qint64 FileSize(const QString& path) { return QFile(path).size(); }
 
 // What the search dialog does for an export of everything: the search, then the file.
 void BM_ExportAllEvents(benchmark::State& state)
@@ -147,8 +144,7 @@ void BM_Sqlite3ShellCsv(benchmark::State& state)
 {
     const QString database = LargeDatabase().Path();
     const QString path = OutputFolder().filePath(QStringLiteral("sqlite3.csv"));
-    const QByteArray command =
-        "sqlite3 -csv '" + QFile::encodeName(database) +
+    const QByteArray command = "sqlite3 -csv '" + QFile::encodeName(database) +
         "' \"SELECT printf('%04d-%02d-%02d', date / 10000, date / 100 % 100, date % 100), title, content, "
         "categories.name FROM events JOIN categories ON events.category_id = categories.id "
         "ORDER BY date ASC, sort_order ASC;\" > '" +

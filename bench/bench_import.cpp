@@ -11,15 +11,15 @@
 //   opened in the dialog, with its time per MB beside the normal file's and its peak
 //   memory beside ten times its size plus the memory in use before it was opened.
 // Peak memory is the process's largest resident size so far.
-#include "support/BenchData.h"
-#include "dialogs/FCategory.h"
 #include "bulk/FImport.h"
 #include "bulk/FImportHelp.h"
-#include "storage/MDataBaseCommon.h"
 #include "bulk/UCsvExport.h"
 #include "bulk/UCsvImport.h"
 #include "bulk/UDateText.h"
 #include "common/UWholeNumber.h"
+#include "dialogs/FCategory.h"
+#include "storage/MDataBaseCommon.h"
+#include "support/BenchData.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -74,7 +74,7 @@ QByteArray EventLines(int count, bool faulty)
     for (int i = 0; i < count; ++i) {
         const benchdata::TBenchEvent e = benchdata::MakeEvent(i);
         const QString line = QStringLiteral("%1-%2-%3,").arg(e.Year).arg(faulty ? 13 : e.Month).arg(e.Day) +
-                             CsvField(e.Title) + u',' + CsvField(e.Content) + QStringLiteral("\r\n");
+            CsvField(e.Title) + u',' + CsvField(e.Content) + QStringLiteral("\r\n");
         bytes += line.toUtf8();
     }
     return bytes;
@@ -102,9 +102,12 @@ enum THostileFile {
 
 const char* HostileName(int kind)
 {
-    static const char* const names[] = {"10MB line ASCII",         "10MB line Japanese",
-                                        "10MB line ASCII commas",  "10MB line Japanese commas",
-                                        "1,000,000 rows",          "1,000,000 empty lines",
+    static const char* const names[] = {"10MB line ASCII",
+                                        "10MB line Japanese",
+                                        "10MB line ASCII commas",
+                                        "10MB line Japanese commas",
+                                        "1,000,000 rows",
+                                        "1,000,000 empty lines",
                                         "NUL bytes"};
     return names[kind];
 }
@@ -120,12 +123,18 @@ QByteArray HostileBytes(int kind)
         return bytes;
     };
     switch (kind) {
-    case hfLineAscii: return line(QStringLiteral("a"), false);
-    case hfLineJapanese: return line(QStringLiteral("年"), false);
-    case hfLineAsciiCommas: return line(QStringLiteral("a"), true);
-    case hfLineJapaneseCommas: return line(QStringLiteral("年"), true);
-    case hfMillionRows: return EventLines(10 * RowCount, false);
-    case hfMillionEmptyLines: return QByteArray(10 * RowCount, '\n');
+    case hfLineAscii:
+        return line(QStringLiteral("a"), false);
+    case hfLineJapanese:
+        return line(QStringLiteral("年"), false);
+    case hfLineAsciiCommas:
+        return line(QStringLiteral("a"), true);
+    case hfLineJapaneseCommas:
+        return line(QStringLiteral("年"), true);
+    case hfMillionRows:
+        return EventLines(10 * RowCount, false);
+    case hfMillionEmptyLines:
+        return QByteArray(10 * RowCount, '\n');
     case hfNulBytes: {
         // Every title starts with "a", a NUL byte and "b"; then a line of 1 MB of NUL bytes.
         QByteArray bytes;
@@ -136,7 +145,8 @@ QByteArray HostileBytes(int kind)
         }
         return bytes + QByteArray(1'000'000, '\0');
     }
-    default: throw std::logic_error("no such file");
+    default:
+        throw std::logic_error("no such file");
     }
 }
 
@@ -156,17 +166,14 @@ double ResidentMB(const char* field)
         if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
     return 0;
 }
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The desktop of the benchmark: the file dialog answers with the file to open, boxes
 // show nothing, and a failure is written out (the checks after each run then fail).
 class TBenchPlatform : public TPlatform {
 public:
     QString File;
-    void ShowMessage(const QString&) override {}
+    void ShowMessage(const QString&) override { }
     bool Confirm(const QString&) override { return true; }
     bool InputQuery(const QString&, const QString&, QString&) override { return false; }
     std::optional<QString> OpenFileName(const TFileDialogOptions&) override { return File; }
@@ -259,8 +266,8 @@ void BM_Sqlite3ShellImport(benchmark::State& state)
     const QString file = ImportFile(false);
     const QString database = Folder().filePath(QStringLiteral("sqlite3.db"));
     const QByteArray command = "sqlite3 '" + QFile::encodeName(database) +
-                               "' 'CREATE TABLE events (date TEXT, title TEXT, content TEXT);' '.import --csv " +
-                               QFile::encodeName(file) + " events'";
+        "' 'CREATE TABLE events (date TEXT, title TEXT, content TEXT);' '.import --csv " + QFile::encodeName(file) +
+        " events'";
     double total = 0;
     double cpu = 0;
     for (auto _ : state) {
@@ -286,10 +293,7 @@ BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->Iterations(5)->
 // The normal file's open time per MB, for the ratios of BM_OpenHostileFile.
 double GOpenSecondsPerMB = 0;
 
-double FileMB(const QString& path)
-{
-    return double(QFileInfo(path).size()) / 1e6;
-}
+double FileMB(const QString& path) { return double(QFileInfo(path).size()) / 1e6; }
 
 void BM_OpenFile(benchmark::State& state)
 {

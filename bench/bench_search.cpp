@@ -2,10 +2,10 @@
 // criterion lists every event. Measured: from the click on the search button until
 // the dialog has been painted with the list, and the process's peak memory; beside
 // it the storage's search alone.
-#include "support/BenchData.h"
+#include "bulk/FSearch.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
-#include "bulk/FSearch.h"
+#include "support/BenchData.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -27,7 +27,7 @@ public:
     std::optional<QString> SaveFileName(const TFileDialogOptions&) override { return std::nullopt; }
     void ShowError(const QString& text) override { Report(text); }
     int ShowModal(TForm& form) override { return form.BeginModal() ? mrCancel : form.result(); }
-    void ShowModeless(QWidget&) override {}
+    void ShowModeless(QWidget&) override { }
     QDate Today() override { return QDate::currentDate(); }
 
     bool Failed = false;

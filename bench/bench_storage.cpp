@@ -6,9 +6,9 @@
 // The two calls run in turns; the counters give the median wall-clock and CPU time
 // per call of each and their ratios. The 1,000,000-event database is made once in
 // the build folder and reused.
-#include "support/BenchData.h"
-#include "storage/MEvent.h"
 #include "common/UCalendar.h"
+#include "storage/MEvent.h"
+#include "support/BenchData.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -62,14 +62,22 @@ public:
     {
         for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
             const std::string name = sqlite3_column_name(stmt, i);
-            if (name == "id") FId = i;
-            else if (name == "title") FTitle = i;
-            else if (name == "content") FContent = i;
-            else if (name == "date") FDate = i;
-            else if (name == "non_leap_year_proc") FProc = i;
-            else if (name == "notice_days") FNotice = i;
-            else if (name == "category_id") FCategory = i;
-            else if (name == "name") FName = i;
+            if (name == "id")
+                FId = i;
+            else if (name == "title")
+                FTitle = i;
+            else if (name == "content")
+                FContent = i;
+            else if (name == "date")
+                FDate = i;
+            else if (name == "non_leap_year_proc")
+                FProc = i;
+            else if (name == "notice_days")
+                FNotice = i;
+            else if (name == "category_id")
+                FCategory = i;
+            else if (name == "name")
+                FName = i;
         }
     }
     std::int64_t ReadAll(sqlite3_stmt* stmt) const
@@ -77,8 +85,8 @@ public:
         std::int64_t rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             std::int64_t sum = sqlite3_column_int(stmt, FId) + sqlite3_column_int(stmt, FDate) +
-                               sqlite3_column_int(stmt, FProc) + sqlite3_column_int(stmt, FNotice) +
-                               sqlite3_column_int(stmt, FCategory);
+                sqlite3_column_int(stmt, FProc) + sqlite3_column_int(stmt, FNotice) +
+                sqlite3_column_int(stmt, FCategory);
             for (const int text : {FTitle, FContent, FName}) {
                 const unsigned char* value = sqlite3_column_text(stmt, text);
                 benchmark::DoNotOptimize(value);
@@ -175,8 +183,7 @@ double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-template <class Work>
-TSample Measure(Work&& work)
+template <class Work> TSample Measure(Work&& work)
 {
     const auto wall = std::chrono::steady_clock::now();
     const double cpu = ThreadCpuSeconds();
@@ -195,8 +202,7 @@ double Median(std::vector<double> values)
 // so that both meet the same load on the machine, and reports the medians per
 // call and their ratio. Each call returns its own sample, so that it can leave its
 // set-up out. The Time column is the storage call's wall-clock time.
-template <class Storage, class Bare>
-void RunPaired(benchmark::State& state, Storage storage, Bare bare)
+template <class Storage, class Bare> void RunPaired(benchmark::State& state, Storage storage, Bare bare)
 {
     std::vector<double> storageWall, storageCpu, bareWall, bareCpu;
     bool storageFirst = true;
@@ -268,7 +274,9 @@ void SelectByTitle(benchmark::State& state)
     RunListQuery(
         state, ListSql + "WHERE title LIKE :Title ESCAPE '\\' ORDER BY date ASC, sort_order ASC;",
         [&] { return TEvent::Select(condition); },
-        [&](sqlite3_stmt* stmt) { sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC); });
+        [&](sqlite3_stmt* stmt) {
+            sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+        });
 }
 
 // 100,000 events in one transaction into a new database: TEvent::InsertAll beside a
@@ -291,9 +299,10 @@ void InsertAll(benchmark::State& state)
         return Measure([&] {
             sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
             {
-                const TBareStatement stmt(db, "INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, "
-                                              "notice_days, category_id) VALUES (:Title, :Content, :Date, :DateInd, "
-                                              ":NonLeapYearProc, :NoticeDays, :CategoryId);");
+                const TBareStatement stmt(db,
+                                          "INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, "
+                                          "notice_days, category_id) VALUES (:Title, :Content, :Date, :DateInd, "
+                                          ":NonLeapYearProc, :NoticeDays, :CategoryId);");
                 for (const auto& event : events) {
                     const QByteArray title = event->Title().toUtf8();
                     const QByteArray content = event->Content().toUtf8();
@@ -319,8 +328,18 @@ void InsertAll(benchmark::State& state)
 } // namespace
 
 // The day and part arguments index Days and TitlePart.
-BENCHMARK(SelectByMmdd)->ArgName("day")->DenseRange(0, 2)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SelectByTitle)->ArgName("part")->DenseRange(0, 1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectByMmdd)
+    ->ArgName("day")
+    ->DenseRange(0, 2)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectByTitle)
+    ->ArgName("part")
+    ->DenseRange(0, 1)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InsertAll)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

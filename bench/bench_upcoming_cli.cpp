@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -53,10 +53,7 @@ void WritePeerFile(const QString& path, const std::function<QByteArray(const ben
 // One line per event; the title without line breaks, which both formats end a line with.
 // The line makers return a QByteArray, not the string builder that "+" makes: the
 // builder would refer to pieces that are gone once the maker returns.
-QByteArray TitleOf(const benchdata::TBenchEvent& event)
-{
-    return event.Title.toUtf8().replace('\n', ' ');
-}
+QByteArray TitleOf(const benchdata::TBenchEvent& event) { return event.Title.toUtf8().replace('\n', ' '); }
 
 void PreparePeerFiles()
 {
@@ -67,7 +64,7 @@ void PreparePeerFiles()
         PeerFile("events.rem"),
         [](const benchdata::TBenchEvent& e) -> QByteArray {
             return "REM " + QByteArray(months[e.Month - 1]) + ' ' + QByteArray::number(e.Day) + " MSG " + TitleOf(e) +
-                   '\n';
+                '\n';
         },
         QByteArray());
     WritePeerFile(
@@ -143,15 +140,9 @@ void MeasureProcess(benchmark::State& state, const std::vector<std::string>& com
     state.counters["peak_MB"] = peak;
 }
 
-std::string Path(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
+std::string Path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-std::string DbPath()
-{
-    return Path(benchdata::CachedDatabasePath(EventCount));
-}
+std::string DbPath() { return Path(benchdata::CachedDatabasePath(EventCount)); }
 
 void BM_MarluneUpcomingOneDay(benchmark::State& state)
 {

@@ -3,9 +3,9 @@
 // character-by-character reading of the same text, on a well-formed file that is
 // refused or a malformed one that is read, and on a date text judged differently
 // from its pieces.
-#include "common/UCalendar.h"
 #include "bulk/UCsvImport.h"
 #include "bulk/UDateText.h"
+#include "common/UCalendar.h"
 #include "common/UWholeNumber.h"
 
 #include <QStringDecoder>
@@ -27,7 +27,7 @@ void Require(bool condition, const char* what)
 // The reading steps taken literally, one character at a time, on the decoded text.
 class TPlainReader {
 public:
-    explicit TPlainReader(const QString& text) : FText(text) {}
+    explicit TPlainReader(const QString& text) : FText(text) { }
 
     std::vector<TImportRecord> Read()
     {
@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     const bool wellFormed = !decoder.hasError();
     Require((FirstNonUtf8Line(bytes) == 0) == wellFormed, "the encoding check agrees with the UTF-8 decoder");

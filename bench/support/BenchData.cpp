@@ -36,8 +36,8 @@ const std::array<TMonthDay, 366>& MonthDays()
 
 // Two of the twelve titles hold SearchableTitlePart().
 const std::array<const char*, 12> Titles = {
-    "誕生日",         "結婚記念日", "創立記念日",           "入学式",   "卒業式", "\"初\"の給料日",
-    "発売日, 初回限定版", "命日",       "旅行の出発（北海道）", "引っ越し", "資格試験", "開業の日",
+    "誕生日", "結婚記念日",           "創立記念日", "入学式",   "卒業式",   "\"初\"の給料日", "発売日, 初回限定版",
+    "命日",   "旅行の出発（北海道）", "引っ越し",   "資格試験", "開業の日",
 };
 
 const std::array<const char*, 5> Contents = {
@@ -116,15 +116,9 @@ int StoredEventCount(const QString& path)
 
 } // namespace
 
-QString CategoryName(int categoryId)
-{
-    return QString::fromUtf8(Categories.at(std::size_t(categoryId - 1)));
-}
+QString CategoryName(int categoryId) { return QString::fromUtf8(Categories.at(std::size_t(categoryId - 1))); }
 
-QString SearchableTitlePart()
-{
-    return QStringLiteral("記念日");
-}
+QString SearchableTitlePart() { return QStringLiteral("記念日"); }
 
 TBenchEvent MakeEvent(int index)
 {
@@ -141,7 +135,7 @@ TBenchEvent MakeEvent(int index)
         event.NonLeapYearProc = 0;
     }
     event.Title = QString::fromUtf8(Titles[std::size_t(index % int(Titles.size()))]) + QStringLiteral(" その") +
-                  QString::number(index);
+        QString::number(index);
     event.Content = QString::fromUtf8(Contents[std::size_t(round % int(Contents.size()))]);
     event.CategoryId = (index * 5 + round) % CategoryCount + 1;
     return event;

@@ -2,8 +2,8 @@
 // Benchmark data: a deterministic set of events spread evenly over all 366
 // month-days (29 February included), years 1900 to 2030, and a few categories.
 // Titles and details are Japanese, some with commas, double quotes and line breaks.
-#include "storage/MDataBaseCommon.h"
 #include "common/UCalendar.h"
+#include "storage/MDataBaseCommon.h"
 
 #include <QString>
 #include <memory>

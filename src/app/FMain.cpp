@@ -64,10 +64,12 @@ void TfrmMain::PlaceToolbarItems()
         QAction* action;
         const char* button;
     } buttons[] = {
-        {ui->actAddEvent, "btnAddEvent"},   {ui->actEditEvent, "btnEditEvent"}, {ui->actDeleteEvent, "btnDeleteEvent"},
-        {ui->actSearch, "btnSearchEvent"},  {ui->actImportEvent, "btnImport"},  {ui->actCategory, "btnGroup"},
-        {ui->actGoPreviousday, "btnPreviousDay"}, {ui->actGoToday, "btnToday"}, {ui->actGoNextDay, "btnNextDay"},
-        {ui->actReload, "btnReload"},       {ui->actSortAsc, "btnSortAsc"},     {ui->actSortDesc, "btnSortDesc"},
+        {ui->actAddEvent, "btnAddEvent"},         {ui->actEditEvent, "btnEditEvent"},
+        {ui->actDeleteEvent, "btnDeleteEvent"},   {ui->actSearch, "btnSearchEvent"},
+        {ui->actImportEvent, "btnImport"},        {ui->actCategory, "btnGroup"},
+        {ui->actGoPreviousday, "btnPreviousDay"}, {ui->actGoToday, "btnToday"},
+        {ui->actGoNextDay, "btnNextDay"},         {ui->actReload, "btnReload"},
+        {ui->actSortAsc, "btnSortAsc"},           {ui->actSortDesc, "btnSortDesc"},
     };
     for (const auto& b : buttons) {
         QWidget* button = ui->tlbMain->widgetForAction(b.action);
@@ -188,8 +190,9 @@ void TfrmMain::KeepToolbarWhole()
     if (lblDate->minimumWidth() == 0) {
         int widest = 0;
         for (int day = 25; day <= 31; ++day)
-            widest = std::max(widest, lblDate->fontMetrics().horizontalAdvance(
-                                          FormatDatePattern(FTargetDateFormat, QDate(2000, 12, day))));
+            widest = std::max(
+                widest,
+                lblDate->fontMetrics().horizontalAdvance(FormatDatePattern(FTargetDateFormat, QDate(2000, 12, day))));
         const QMargins margins = lblDate->contentsMargins();
         lblDate->setMinimumWidth(widest + margins.left() + margins.right());
     }
@@ -320,10 +323,7 @@ void TfrmMain::ApplySortOrder(TSortOrder sortOrder)
     (sortOrder == TSortOrder::Asc ? ui->actSortAsc : ui->actSortDesc)->setChecked(true);
 }
 
-void TfrmMain::MoveDays(int days)
-{
-    ui->calDate->setSelectedDate(ui->calDate->selectedDate().addDays(days));
-}
+void TfrmMain::MoveDays(int days) { ui->calDate->setSelectedDate(ui->calDate->selectedDate().addDays(days)); }
 
 void TfrmMain::actAddEventExecute()
 {
@@ -376,25 +376,13 @@ void TfrmMain::actCategoryExecute()
     RefreshEvents();
 }
 
-void TfrmMain::actGoPreviousdayExecute()
-{
-    MoveDays(-1);
-}
+void TfrmMain::actGoPreviousdayExecute() { MoveDays(-1); }
 
-void TfrmMain::actGoTodayExecute()
-{
-    ui->calDate->setSelectedDate(FPlatform.Today());
-}
+void TfrmMain::actGoTodayExecute() { ui->calDate->setSelectedDate(FPlatform.Today()); }
 
-void TfrmMain::actGoNextDayExecute()
-{
-    MoveDays(1);
-}
+void TfrmMain::actGoNextDayExecute() { MoveDays(1); }
 
-void TfrmMain::actReloadExecute()
-{
-    LoadEvents(ui->calDate->selectedDate());
-}
+void TfrmMain::actReloadExecute() { LoadEvents(ui->calDate->selectedDate()); }
 
 void TfrmMain::actSortAscExecute()
 {
@@ -419,12 +407,6 @@ void TfrmMain::actNotifyAtLoginExecute()
     }
 }
 
-void TfrmMain::actExitExecute()
-{
-    close();
-}
+void TfrmMain::actExitExecute() { close(); }
 
-void TfrmMain::grdEventCellDblClick()
-{
-    actEditEventExecute();
-}
+void TfrmMain::grdEventCellDblClick() { actEditEventExecute(); }

@@ -1,10 +1,10 @@
 #include "app/UApplicationWindows.h"
 
-#include "dialogs/FCategory.h"
-#include "dialogs/FEvent.h"
 #include "bulk/FImport.h"
 #include "bulk/FImportHelp.h"
 #include "bulk/FSearch.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
 #include "upcoming/FUpcoming.h"
 
 TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::make_unique<TfrmMain>(platform))

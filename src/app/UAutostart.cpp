@@ -43,13 +43,10 @@ QString ExecArgument(const QString& program)
 QString AutostartEntryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/marlune-upcoming.desktop");
+        QStringLiteral("/autostart/marlune-upcoming.desktop");
 }
 
-bool NotifyAtLoginEnabled()
-{
-    return QFileInfo::exists(AutostartEntryPath());
-}
+bool NotifyAtLoginEnabled() { return QFileInfo::exists(AutostartEntryPath()); }
 
 QString UpcomingProgram()
 {
@@ -77,7 +74,8 @@ void SetNotifyAtLogin(bool enabled, const QString& program)
     const QString path = AutostartEntryPath();
     if (!enabled) {
         QFile file(path);
-        if (file.exists() && !file.remove()) Fail(QStringLiteral("自動起動の設定を削除できません"), path, file.errorString());
+        if (file.exists() && !file.remove())
+            Fail(QStringLiteral("自動起動の設定を削除できません"), path, file.errorString());
         return;
     }
     ForceDirectories(QFileInfo(path).absolutePath());

@@ -1,12 +1,12 @@
 // Marlune: a desktop book of dates that come back every year.
 #include "app/UApplicationWindows.h"
+#include "common/UVersion.h"
 #include "platform/UBusyCursor.h"
 #include "platform/UQtPlatform.h"
 #include "storage/MDataBaseCommon.h"
-#include "common/UVersion.h"
 
-#include <QIcon>
 #include <QDialog>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -40,7 +40,7 @@ void CloseOnTerminate(QWidget& mainWindow)
         }
         QTimer::singleShot(0, &mainWindow, &QWidget::close);
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

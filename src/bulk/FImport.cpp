@@ -44,8 +44,7 @@ void SetUpGrid(QTableView& grid)
 
 } // namespace
 
-TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImportHelp& frmImportHelp,
-                       QWidget* parent)
+TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImportHelp& frmImportHelp, QWidget* parent)
     : TForm(platform, parent), ui(std::make_unique<Ui::TfrmImport>()), FfrmCategory(frmCategory),
       FfrmImportHelp(frmImportHelp), FTable(new TImportTable(this)), FErrors(new TImportErrorList(this))
 {
@@ -70,7 +69,9 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     TieCurrentRowToSelection(*ui->grdError);
 
     // Handlers.
-    auto guarded = [this](void (TfrmImport::*handler)()) { return [this, handler] { Guard([&] { (this->*handler)(); }); }; };
+    auto guarded = [this](void (TfrmImport::*handler)()) {
+        return [this, handler] { Guard([&] { (this->*handler)(); }); };
+    };
     connect(ui->btnOpenFile, &QPushButton::clicked, this, guarded(&TfrmImport::btnOpenFileClick));
     connect(ui->btnDeleteRow, &QPushButton::clicked, this, guarded(&TfrmImport::btnDeleteRowClick));
     connect(ui->btnImport, &QPushButton::clicked, this, guarded(&TfrmImport::btnImportClick));
@@ -97,10 +98,7 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
 
 TfrmImport::~TfrmImport() = default;
 
-void TfrmImport::FormShow()
-{
-    InitControls();
-}
+void TfrmImport::FormShow() { InitControls(); }
 
 bool TfrmImport::eventFilter(QObject* watched, QEvent* event)
 {
@@ -171,7 +169,8 @@ void TfrmImport::ValidateCell(int row, int column, const QString& text)
         const QScopedValueRollback quiet(FChangingErrors, true);
         if (fault != TImportTable::TFault::None)
             FErrors->AddError(rowNumber, column, TImportTable::FaultMessage(fault, text));
-        else FErrors->RemoveError(rowNumber, column);
+        else
+            FErrors->RemoveError(rowNumber, column);
     }
     UpdateButtons();
 }
@@ -184,10 +183,7 @@ void TfrmImport::grdEventsEditingDone(int column, int row)
         ShowContent(row);
 }
 
-void TfrmImport::cmbCategoryChange()
-{
-    UpdateButtons();
-}
+void TfrmImport::cmbCategoryChange() { UpdateButtons(); }
 
 void TfrmImport::UpdateButtons()
 {
@@ -212,8 +208,10 @@ void TfrmImport::btnDeleteRowClick()
         const QScopedValueRollback quiet(FChangingErrors, true);
         FErrors->RemoveRow(row + 1);
     }
-    if (FTable->Count() > 0) SelectCell(std::min(row, FTable->Count() - 1), column);
-    else ShowContent(-1);
+    if (FTable->Count() > 0)
+        SelectCell(std::min(row, FTable->Count() - 1), column);
+    else
+        ShowContent(-1);
     UpdateButtons();
 }
 
@@ -285,10 +283,7 @@ void TfrmImport::btnHelpClick()
     Platform().ShowModeless(FfrmImportHelp);
 }
 
-void TfrmImport::btnCloseClick()
-{
-    Close(mrCancel);
-}
+void TfrmImport::btnCloseClick() { Close(mrCancel); }
 
 int TfrmImport::CurrentRow() const
 {

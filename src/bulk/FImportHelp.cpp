@@ -55,12 +55,6 @@ TfrmImportHelp::TfrmImportHelp(TPlatform& platform, QWidget* parent)
 
 TfrmImportHelp::~TfrmImportHelp() = default;
 
-void TfrmImportHelp::FormCreate()
-{
-    ui->memHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-}
+void TfrmImportHelp::FormCreate() { ui->memHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth); }
 
-void TfrmImportHelp::btnCloseClick()
-{
-    Close(mrCancel);
-}
+void TfrmImportHelp::btnCloseClick() { Close(mrCancel); }

@@ -93,8 +93,8 @@ void TfrmSearch::FormClose()
 
 void TfrmSearch::ClearAll()
 {
-    for (QLineEdit* edit : {ui->edtFromYear, ui->edtFromMonth, ui->edtFromDay, ui->edtToYear, ui->edtToMonth,
-                            ui->edtToDay, ui->edtTitle})
+    for (QLineEdit* edit :
+         {ui->edtFromYear, ui->edtFromMonth, ui->edtFromDay, ui->edtToYear, ui->edtToMonth, ui->edtToDay, ui->edtTitle})
         edit->clear();
     LoadCategories();
     ui->edtContent->clear();
@@ -106,10 +106,7 @@ void TfrmSearch::ClearAll()
     ui->edtFromYear->setFocus();
 }
 
-void TfrmSearch::btnClearClick()
-{
-    ClearAll();
-}
+void TfrmSearch::btnClearClick() { ClearAll(); }
 
 void TfrmSearch::LoadCategories()
 {
@@ -188,15 +185,14 @@ void TfrmSearch::grdEventSelectCell(int row)
     UpdateButtons(row);
 }
 
-void TfrmSearch::grdEventCellDblClick()
-{
-    btnEditClick();
-}
+void TfrmSearch::grdEventCellDblClick() { btnEditClick(); }
 
 void TfrmSearch::ShowEventContent(int row)
 {
-    if (row >= 0) ui->memContent->setPlainText(FEventModel->EventAt(row)->Content());
-    else ui->memContent->clear();
+    if (row >= 0)
+        ui->memContent->setPlainText(FEventModel->EventAt(row)->Content());
+    else
+        ui->memContent->clear();
 }
 
 void TfrmSearch::UpdateButtons(int row)
@@ -219,7 +215,7 @@ void TfrmSearch::SelectRow(int row, int column)
         return;
     }
     ui->grdEvent->selectionModel()->setCurrentIndex(FEventModel->index(row, column),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ui->grdEvent->scrollTo(FEventModel->index(row, column));
 }
 
@@ -296,7 +292,8 @@ void TfrmSearch::btnExportClick()
         WriteExport(*fileName, [&] { ExportIcsFile(*fileName, FEventModel->Events()); });
     else
         ExportCsv(*fileName);
-    Platform().ShowMessage(QString::number(FEventModel->Count()) + QStringLiteral("件のデータをエクスポートしました。"));
+    Platform().ShowMessage(QString::number(FEventModel->Count()) +
+                           QStringLiteral("件のデータをエクスポートしました。"));
 }
 
 void TfrmSearch::ExportCsv(const QString& fileName)
@@ -304,7 +301,4 @@ void TfrmSearch::ExportCsv(const QString& fileName)
     WriteExport(fileName, [&] { ExportCsvFile(fileName, FEventModel->Events()); });
 }
 
-void TfrmSearch::btnCloseClick()
-{
-    Close(mrCancel);
-}
+void TfrmSearch::btnCloseClick() { Close(mrCancel); }

@@ -2,8 +2,8 @@
 // The search dialog: finds events across all days by a date range, a part of the
 // title, a category and a part of the detail text; edits (through the event editor)
 // or deletes a listed event; writes the result to a CSV or iCalendar file.
-#include "storage/MEvent.h"
 #include "platform/UForm.h"
+#include "storage/MEvent.h"
 
 #include <memory>
 

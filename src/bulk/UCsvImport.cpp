@@ -16,7 +16,8 @@ constexpr char Quote = '"';
 // The message of a file that is not UTF-8, naming the line.
 QString NotUtf8Message(int line)
 {
-    return QStringLiteral("ファイルの%1行目に UTF-8 ではないデータがあります。UTF-8 で保存したファイルを開いてください。")
+    return QStringLiteral(
+               "ファイルの%1行目に UTF-8 ではないデータがあります。UTF-8 で保存したファイルを開いてください。")
         .arg(line);
 }
 
@@ -171,10 +172,7 @@ const unsigned char* FirstMalformed(const unsigned char* p, const unsigned char*
 
 } // namespace
 
-ECsvEncodingError::ECsvEncodingError(int line)
-    : std::runtime_error(NotUtf8Message(line).toStdString()), FLine(line)
-{
-}
+ECsvEncodingError::ECsvEncodingError(int line) : std::runtime_error(NotUtf8Message(line).toStdString()), FLine(line) { }
 
 int FirstNonUtf8Line(const QByteArray& bytes)
 {
@@ -197,7 +195,8 @@ std::vector<TImportRecord> ReadImportCsv(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF")) p += 3;
 
     // A U+FEFF at the start of a value is a character of the value, not a byte-order mark.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QByteArray scratch;
     std::vector<TImportRecord> records;
     // Room for one record per LF, but never more than one per 32 bytes of the file, so

@@ -10,12 +10,10 @@
 inline void TieCurrentRowToSelection(QAbstractItemView& list)
 {
     QItemSelectionModel* const selection = list.selectionModel();
-    QObject::connect(selection, &QItemSelectionModel::currentChanged, &list,
-                     [selection](const QModelIndex& current) {
-                         if (current.isValid() && !selection->isRowSelected(current.row(), current.parent()))
-                             selection->select(current, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
-                     });
+    QObject::connect(selection, &QItemSelectionModel::currentChanged, &list, [selection](const QModelIndex& current) {
+        if (current.isValid() && !selection->isRowSelected(current.row(), current.parent()))
+            selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
     QObject::connect(selection, &QItemSelectionModel::selectionChanged, &list, [selection] {
         if (!selection->hasSelection() && selection->currentIndex().isValid()) selection->clearCurrentIndex();
     });

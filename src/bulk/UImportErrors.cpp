@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-QString TImportError::Location() const
-{
-    return QString::number(RowNumber) % u'-' % QString::number(Column);
-}
+QString TImportError::Location() const { return QString::number(RowNumber) % u'-' % QString::number(Column); }
 
-TImportErrorList::TImportErrorList(QObject* parent) : QAbstractTableModel(parent) {}
+TImportErrorList::TImportErrorList(QObject* parent) : QAbstractTableModel(parent) { }
 
 std::vector<TImportError>::iterator TImportErrorList::LowerBound(std::int64_t key)
 {
@@ -88,15 +85,9 @@ void TImportErrorList::EndUpdate()
     if (--FUpdateDepth == 0) endResetModel();
 }
 
-int TImportErrorList::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : Count();
-}
+int TImportErrorList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
-int TImportErrorList::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
+int TImportErrorList::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant TImportErrorList::data(const QModelIndex& index, int role) const
 {
@@ -117,8 +108,11 @@ QVariant TImportErrorList::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-    case colLocation: return QStringLiteral("場所");
-    case colError: return QStringLiteral("エラー内容");
-    default: return {};
+    case colLocation:
+        return QStringLiteral("場所");
+    case colError:
+        return QStringLiteral("エラー内容");
+    default:
+        return {};
     }
 }

@@ -59,7 +59,7 @@ void TImportCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-TImportHeaderView::TImportHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+TImportHeaderView::TImportHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { }
 
 void TImportHeaderView::DrawHeader(QPainter& painter, const QRectF& bounds, const QString& headerText)
 {

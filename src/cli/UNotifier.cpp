@@ -24,25 +24,25 @@ QDBusMessage Call(QDBusConnection& bus, const QString& method, const QVariantLis
 void TDBusNotifier::Notify(const TNotification& notification)
 {
     if (!FBus.isConnected()) {
-        throw ECommandError(1, QStringLiteral("セッションバスに接続できないため、通知を送れません: %1")
-                                   .arg(FBus.lastError().message()));
+        throw ECommandError(
+            1,
+            QStringLiteral("セッションバスに接続できないため、通知を送れません: %1").arg(FBus.lastError().message()));
     }
     const auto fail = [](const QDBusError& error) {
-        return ECommandError(1, QStringLiteral("通知サービス (%1) に通知を送れません: %2").arg(Service, error.message()));
+        return ECommandError(1,
+                             QStringLiteral("通知サービス (%1) に通知を送れません: %2").arg(Service, error.message()));
     };
 
     // A service that reads markup in the body would take "<" or "&" in a title as
     // the start of a tag or an entity: escape the body for such a service only.
     const QDBusReply<QStringList> capabilities = Call(FBus, QStringLiteral("GetCapabilities"));
     if (!capabilities.isValid()) throw fail(capabilities.error());
-    const QString body = capabilities.value().contains(QLatin1String("body-markup"))
-                             ? notification.Body.toHtmlEscaped()
-                             : notification.Body;
+    const QString body = capabilities.value().contains(QLatin1String("body-markup")) ? notification.Body.toHtmlEscaped()
+                                                                                     : notification.Body;
 
     // app name, id to replace (none), icon, summary, body, actions, hints, timeout (the service's own)
-    const QDBusReply<uint> id =
-        Call(FBus, QStringLiteral("Notify"),
-             {QStringLiteral("Marlune"), uint(0), QStringLiteral("jp.ovenna.Marlune"), notification.Summary, body, QStringList(),
-              QVariantMap(), int(-1)});
+    const QDBusReply<uint> id = Call(FBus, QStringLiteral("Notify"),
+                                     {QStringLiteral("Marlune"), uint(0), QStringLiteral("jp.ovenna.Marlune"),
+                                      notification.Summary, body, QStringList(), QVariantMap(), int(-1)});
     if (!id.isValid()) throw fail(id.error());
 }

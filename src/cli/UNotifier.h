@@ -15,7 +15,7 @@ public:
 // org.freedesktop.Notifications on a bus (the session bus), through Qt D-Bus.
 class TDBusNotifier : public TNotifier {
 public:
-    explicit TDBusNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus()) : FBus(bus) {}
+    explicit TDBusNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus()) : FBus(bus) { }
     void Notify(const TNotification& notification) override;
 
 private:

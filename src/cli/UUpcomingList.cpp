@@ -24,10 +24,7 @@ QString WeekdayText(const QDate& day)
     return japanese.dayName(day.dayOfWeek(), QLocale::ShortFormat);
 }
 
-QString IsoText(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
+QString IsoText(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString TextLine(const TUpcomingItem& item)
 {
@@ -46,7 +43,8 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
     for (const TEventOccurrence& occurrence : occurrences) {
         const TEvent& event = *occurrence.Event;
         if (!IsValidDate(event.Year(), event.Month(), event.Day())) {
-            warnings << QStringLiteral("marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 %2)\n")
+            warnings << QStringLiteral(
+                            "marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 %2)\n")
                             .arg(event.Id())
                             .arg(event.Date());
             continue;
@@ -58,10 +56,7 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
     return items;
 }
 
-QString UpcomingDayText(const QDate& day)
-{
-    return IsoText(day) + u'(' + WeekdayText(day) + u')';
-}
+QString UpcomingDayText(const QDate& day) { return IsoText(day) + u'(' + WeekdayText(day) + u')'; }
 
 QString DaysUntilText(int days)
 {
@@ -70,10 +65,7 @@ QString DaysUntilText(int days)
     return QStringLiteral("%1日後").arg(days);
 }
 
-QString YearsSinceText(int years)
-{
-    return years >= 1 ? QStringLiteral("%1年").arg(years) : QString();
-}
+QString YearsSinceText(int years) { return years >= 1 ? QStringLiteral("%1年").arg(years) : QString(); }
 
 void WriteUpcomingText(const TUpcomingList& items, QTextStream& out)
 {
@@ -84,8 +76,12 @@ void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
 {
     out << QStringLiteral("日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n");
     for (const TUpcomingItem& item : items) {
-        out << QStringList{IsoText(item.Day), WeekdayText(item.Day), DaysUntilText(item.DaysUntil),
-                           YearsSinceText(item.YearsSince), OneLine(item.Category), OneLine(item.Title)}
+        out << QStringList{IsoText(item.Day),
+                           WeekdayText(item.Day),
+                           DaysUntilText(item.DaysUntil),
+                           YearsSinceText(item.YearsSince),
+                           OneLine(item.Category),
+                           OneLine(item.Title)}
                    .join(u'\t')
             << '\n';
     }

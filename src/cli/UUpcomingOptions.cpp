@@ -33,7 +33,8 @@ int ParseDays(const QString& text)
         const int days = text.toInt();
         if (days >= 1 && days <= 366) return days;
     }
-    throw ECommandError(ErrorStatus, QStringLiteral("--days には 1 から 366 までの整数を指定してください: %1").arg(text));
+    throw ECommandError(ErrorStatus,
+                        QStringLiteral("--days には 1 から 366 までの整数を指定してください: %1").arg(text));
 }
 
 TUpcomingFormat ParseFormat(const QString& text)
@@ -41,7 +42,8 @@ TUpcomingFormat ParseFormat(const QString& text)
     if (text == QLatin1String("text")) return TUpcomingFormat::Text;
     if (text == QLatin1String("tsv")) return TUpcomingFormat::Tsv;
     if (text == QLatin1String("json")) return TUpcomingFormat::Json;
-    throw ECommandError(UsageStatus, QStringLiteral("--format には text、tsv、json のどれかを指定してください: %1").arg(text));
+    throw ECommandError(UsageStatus,
+                        QStringLiteral("--format には text、tsv、json のどれかを指定してください: %1").arg(text));
 }
 
 } // namespace
@@ -68,18 +70,24 @@ TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments)
             target = true;
         };
 
-        if (name == QLatin1String("--from")) options.From = ParseDay(value());
-        else if (name == QLatin1String("--days")) options.Days = ParseDays(value());
-        else if (name == QLatin1String("--category")) options.Category = value();
-        else if (name == QLatin1String("--format")) options.Format = ParseFormat(value());
+        if (name == QLatin1String("--from"))
+            options.From = ParseDay(value());
+        else if (name == QLatin1String("--days"))
+            options.Days = ParseDays(value());
+        else if (name == QLatin1String("--category"))
+            options.Category = value();
+        else if (name == QLatin1String("--format"))
+            options.Format = ParseFormat(value());
         else if (name == QLatin1String("--db")) {
             options.Database = value();
             if (options.Database.isEmpty())
                 throw ECommandError(UsageStatus, QStringLiteral("--db にはファイルを指定してください"));
-        }
-        else if (name == QLatin1String("--notify")) flag(options.Notify);
-        else if (name == QLatin1String("--help")) flag(options.Help);
-        else if (name == QLatin1String("--version")) flag(options.Version);
+        } else if (name == QLatin1String("--notify"))
+            flag(options.Notify);
+        else if (name == QLatin1String("--help"))
+            flag(options.Help);
+        else if (name == QLatin1String("--version"))
+            flag(options.Version);
         else if (name.startsWith(u'-'))
             throw ECommandError(UsageStatus, QStringLiteral("知らないオプションです: %1").arg(name));
         else

@@ -25,7 +25,7 @@ struct TUpcomingOptions {
     int Days = 7;                    // 1 to 366
     std::optional<QString> Category; // the exact name of the one category to keep
     TUpcomingFormat Format = TUpcomingFormat::Text;
-    QString Database;                // empty: the program's own data file
+    QString Database; // empty: the program's own data file
     bool Notify = false;
     bool Help = false;
     bool Version = false;

@@ -43,14 +43,14 @@ ECommandError DatabaseError(const EDataBaseError& e, const QString& path)
     switch (e.ResultCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return ECommandError(1, QStringLiteral("データベースファイルがほかのプログラムにロックされていて読めません: %1").arg(path));
+        return ECommandError(
+            1, QStringLiteral("データベースファイルがほかのプログラムにロックされていて読めません: %1").arg(path));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_ERROR: // a table or a column the program's schema has is missing
         return NotMarluneDatabase(path);
     default:
-        return ECommandError(1, QStringLiteral("データベースファイルを読めません: %1 (%2)")
-                                    .arg(path, e.EngineText()));
+        return ECommandError(1, QStringLiteral("データベースファイルを読めません: %1 (%2)").arg(path, e.EngineText()));
     }
 }
 
@@ -81,9 +81,15 @@ TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& firs
 void WriteList(const TUpcomingList& items, TUpcomingFormat format, QTextStream& out)
 {
     switch (format) {
-    case TUpcomingFormat::Text: WriteUpcomingText(items, out); break;
-    case TUpcomingFormat::Tsv: WriteUpcomingTsv(items, out); break;
-    case TUpcomingFormat::Json: WriteUpcomingJson(items, out); break;
+    case TUpcomingFormat::Text:
+        WriteUpcomingText(items, out);
+        break;
+    case TUpcomingFormat::Tsv:
+        WriteUpcomingTsv(items, out);
+        break;
+    case TUpcomingFormat::Json:
+        WriteUpcomingJson(items, out);
+        break;
     }
 }
 

@@ -12,8 +12,8 @@
 class TNotifier;
 
 struct TUpcomingContext {
-    QDate Today;               // the first day when --from is not given
-    QString DefaultDatabase;   // the file read when --db is not given
+    QDate Today;             // the first day when --from is not given
+    QString DefaultDatabase; // the file read when --db is not given
     // How long to wait for a file that another program holds locked.
     std::chrono::milliseconds BusyTimeout = TDbConnection::DefaultBusyTimeout;
     TNotifier* Notifier = nullptr; // sends --notify's notification

@@ -2,10 +2,7 @@
 
 #include <cstdint>
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month)
 {
@@ -26,15 +23,9 @@ int FullDate(int year, int month, int day)
     return static_cast<std::int32_t>(date);
 }
 
-int FullDate(const QDate& date)
-{
-    return FullDate(date.year(), date.month(), date.day());
-}
+int FullDate(const QDate& date) { return FullDate(date.year(), date.month(), date.day()); }
 
-int MonthDay(const QDate& date)
-{
-    return date.month() * 100 + date.day();
-}
+int MonthDay(const QDate& date) { return date.month() * 100 + date.day(); }
 
 QDate DateOfFullDate(int fullDate)
 {

@@ -9,16 +9,13 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-QString HomePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
+QString HomePath() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
 QString DataFolderOf(const QString& homePath)
 {
     const QString separator = QStringLiteral("/");
-    return QStringLiteral("%1%2%3%4%5").arg(homePath, separator, QStringLiteral("Ovenna"), separator,
-                                           QStringLiteral("Marlune"));
+    return QStringLiteral("%1%2%3%4%5")
+        .arg(homePath, separator, QStringLiteral("Ovenna"), separator, QStringLiteral("Marlune"));
 }
 
 QString DatabaseFileOf(const QString& dataFolder)

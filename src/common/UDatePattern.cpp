@@ -2,10 +2,7 @@
 
 namespace {
 
-QString Padded(int value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
-}
+QString Padded(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
 
 QString DateSeparator(const QLocale& locale)
 {
@@ -60,18 +57,28 @@ QString FormatDatePattern(const QString& pattern, const QDate& date, const QLoca
             out += run <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4);
             break;
         case u'm':
-            if (run == 1) out += QString::number(date.month());
-            else if (run == 2) out += Padded(date.month(), 2);
-            else if (run == 3) out += locale.monthName(date.month(), QLocale::ShortFormat);
-            else out += locale.monthName(date.month(), QLocale::LongFormat);
+            if (run == 1)
+                out += QString::number(date.month());
+            else if (run == 2)
+                out += Padded(date.month(), 2);
+            else if (run == 3)
+                out += locale.monthName(date.month(), QLocale::ShortFormat);
+            else
+                out += locale.monthName(date.month(), QLocale::LongFormat);
             break;
         case u'd':
-            if (run == 1) out += QString::number(date.day());
-            else if (run == 2) out += Padded(date.day(), 2);
-            else if (run == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-            else if (run == 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-            else if (run == 5) out += locale.toString(date, QLocale::ShortFormat);
-            else out += locale.toString(date, QLocale::LongFormat);
+            if (run == 1)
+                out += QString::number(date.day());
+            else if (run == 2)
+                out += Padded(date.day(), 2);
+            else if (run == 3)
+                out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else if (run == 4)
+                out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            else if (run == 5)
+                out += locale.toString(date, QLocale::ShortFormat);
+            else
+                out += locale.toString(date, QLocale::LongFormat);
             break;
         default: // h, n, s: the date is taken at midnight
             out += run == 1 ? QStringLiteral("0") : QStringLiteral("00");

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-EConvertError::EConvertError(const QString& message) : std::runtime_error(message.toStdString()) {}
+EConvertError::EConvertError(const QString& message) : std::runtime_error(message.toStdString()) { }
 
 namespace {
 
@@ -54,10 +54,7 @@ std::optional<int> TryStrToInt(const QString& text)
     return static_cast<int>(value);
 }
 
-QString NotWholeNumberMessage(const QString& text)
-{
-    return QStringLiteral("'%1' は整数ではありません").arg(text);
-}
+QString NotWholeNumberMessage(const QString& text) { return QStringLiteral("'%1' は整数ではありません").arg(text); }
 
 int StrToInt(const QString& text)
 {

@@ -3,9 +3,9 @@
 #include "ui_FCategory.h"
 
 #include "dialogs/UCategoryItems.h"
+#include "dialogs/UDialogControls.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
-#include "dialogs/UDialogControls.h"
 
 #include <QMouseEvent>
 #include <QStyle>
@@ -26,10 +26,7 @@ private:
     QWidget* FWidget;
 };
 
-TCategoryItem ItemOf(const TCategory& category)
-{
-    return {category.Id(), category.Name()};
-}
+TCategoryItem ItemOf(const TCategory& category) { return {category.Id(), category.Name()}; }
 
 } // namespace
 
@@ -109,10 +106,7 @@ bool TfrmCategory::eventFilter(QObject* watched, QEvent* event)
     return TForm::eventFilter(watched, event);
 }
 
-void TfrmCategory::lsvCategoryChange()
-{
-    UpdateButtons();
-}
+void TfrmCategory::lsvCategoryChange() { UpdateButtons(); }
 
 void TfrmCategory::lsvCategoryItemClickEx(int itemIndex, const QPoint& localClickPos, TCategoryItemObject itemObject)
 {
@@ -120,10 +114,15 @@ void TfrmCategory::lsvCategoryItemClickEx(int itemIndex, const QPoint& localClic
     Q_UNUSED(localClickPos);
     // The click has already made the row the selected one.
     switch (itemObject) {
-    case TCategoryItemObject::Edit: actEditExecute(); break;
-    case TCategoryItemObject::Delete: actDeleteExecute(); break;
+    case TCategoryItemObject::Edit:
+        actEditExecute();
+        break;
+    case TCategoryItemObject::Delete:
+        actDeleteExecute();
+        break;
     case TCategoryItemObject::Name:
-    case TCategoryItemObject::None: break;
+    case TCategoryItemObject::None:
+        break;
     }
 }
 
@@ -176,9 +175,10 @@ void TfrmCategory::actDeleteExecute()
     if (row < 0) return;
     const int id = FItems->Item(row).Id;
     const int count = TEvent::CountByCategoryId(id);
-    if (count > 0 && !Platform().Confirm(QStringLiteral("カテゴリーに関連するイベントが%1件あります。\r\n"
-                                                        "イベントも同時に削除しますがよろしいですか？")
-                                             .arg(count)))
+    if (count > 0 &&
+        !Platform().Confirm(QStringLiteral("カテゴリーに関連するイベントが%1件あります。\r\n"
+                                           "イベントも同時に削除しますがよろしいですか？")
+                                .arg(count)))
         return;
 
     TCategory::DeleteWithEvents(id);
@@ -205,10 +205,7 @@ void TfrmCategory::actDownExecute()
     SwapCategories(row, row + 1);
 }
 
-void TfrmCategory::actCloseExecute()
-{
-    Close(mrCancel);
-}
+void TfrmCategory::actCloseExecute() { Close(mrCancel); }
 
 void TfrmCategory::UpdateButtons()
 {
@@ -220,15 +217,9 @@ void TfrmCategory::UpdateButtons()
     ui->btnDown->setEnabled(selected && row < FItems->Count() - 1);
 }
 
-void TfrmCategory::AddCategoryItem(const TCategory& category)
-{
-    FItems->Append(ItemOf(category));
-}
+void TfrmCategory::AddCategoryItem(const TCategory& category) { FItems->Append(ItemOf(category)); }
 
-void TfrmCategory::SetCategoryItemData(int row, const TCategory& category)
-{
-    FItems->SetItem(row, ItemOf(category));
-}
+void TfrmCategory::SetCategoryItemData(int row, const TCategory& category) { FItems->SetItem(row, ItemOf(category)); }
 
 void TfrmCategory::SwapCategories(int from, int to)
 {

@@ -41,10 +41,7 @@ void TfrmEvent::FormShow()
     }
 }
 
-void TfrmEvent::FormClose()
-{
-    ui->cmbCategory->clear();
-}
+void TfrmEvent::FormClose() { ui->cmbCategory->clear(); }
 
 void TfrmEvent::InitControls()
 {
@@ -97,15 +94,9 @@ int TfrmEvent::ChosenCategoryId() const
     return id.isValid() ? id.toInt() : -1;
 }
 
-void TfrmEvent::edtMonthChange()
-{
-    UpdateNonLeapYearProcEnabled();
-}
+void TfrmEvent::edtMonthChange() { UpdateNonLeapYearProcEnabled(); }
 
-void TfrmEvent::edtDayChange()
-{
-    UpdateNonLeapYearProcEnabled();
-}
+void TfrmEvent::edtDayChange() { UpdateNonLeapYearProcEnabled(); }
 
 void TfrmEvent::UpdateNonLeapYearProcEnabled()
 {
@@ -179,10 +170,7 @@ void TfrmEvent::btnUpdateClick()
     Close(mrOk);
 }
 
-void TfrmEvent::btnCloseClick()
-{
-    Close(mrCancel);
-}
+void TfrmEvent::btnCloseClick() { Close(mrCancel); }
 
 void TfrmEvent::btnCategoryClick()
 {

@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-int TCategoryItems::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : Count();
-}
+int TCategoryItems::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant TCategoryItems::data(const QModelIndex& index, int role) const
 {
@@ -14,9 +11,12 @@ QVariant TCategoryItems::data(const QModelIndex& index, int role) const
     const TCategoryItem& item = Item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: return item.Name;
-    case IdRole: return item.Id;
-    default: return {};
+    case Qt::ToolTipRole:
+        return item.Name;
+    case IdRole:
+        return item.Id;
+    default:
+        return {};
     }
 }
 
@@ -64,10 +64,7 @@ QRect TCategoryItemDelegate::DeleteRect(const QRect& row)
     return QRect(end - PictureWidth, row.top() + (row.height() - PictureWidth) / 2, PictureWidth, PictureWidth);
 }
 
-QRect TCategoryItemDelegate::EditRect(const QRect& row)
-{
-    return DeleteRect(row).translated(-EditOffset, 0);
-}
+QRect TCategoryItemDelegate::EditRect(const QRect& row) { return DeleteRect(row).translated(-EditOffset, 0); }
 
 TCategoryItemObject TCategoryItemDelegate::HitTest(const QRect& row, const QPoint& pos) const
 {
@@ -112,5 +109,5 @@ QSize TCategoryItemDelegate::sizeHint(const QStyleOptionViewItem& option, const 
 int CategoryNameWidth(int listWidth, int itemSpacing, int scrollBarWidth)
 {
     return listWidth - (itemSpacing + itemSpacing) - TCategoryItemDelegate::EditOffset -
-           TCategoryItemDelegate::PictureWidth - scrollBarWidth;
+        TCategoryItemDelegate::PictureWidth - scrollBarWidth;
 }

@@ -69,7 +69,4 @@ void TForm::done(int modalResult)
     QDialog::done(modalResult);
 }
 
-void TForm::reject()
-{
-    done(mrCancel);
-}
+void TForm::reject() { done(mrCancel); }

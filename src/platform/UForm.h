@@ -30,9 +30,9 @@ public:
 
 protected:
     // Runs each time the dialog is shown; fills it from the database.
-    virtual void FormShow() {}
+    virtual void FormShow() { }
     // Runs when the dialog closes; frees what the showing read.
-    virtual void FormClose() {}
+    virtual void FormClose() { }
 
     void showEvent(QShowEvent* event) override;
 

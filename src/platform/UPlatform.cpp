@@ -2,10 +2,7 @@
 
 #include <QStringList>
 
-QString FailureText(const std::exception& failure)
-{
-    return QString::fromUtf8(failure.what());
-}
+QString FailureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 void TPlatform::Guard(const std::function<void()>& command) noexcept
 {

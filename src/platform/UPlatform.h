@@ -18,7 +18,7 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 struct TFileDialogOptions {
     QString Title;
-    QString Filter;     // pairs of caption and pattern: "CSV|*.csv|ALL|*.*"
+    QString Filter; // pairs of caption and pattern: "CSV|*.csv|ALL|*.*"
     // Added to a file name typed without an extension; in the save dialog, a chosen
     // filter of the one pattern *.ext adds its own ext instead.
     QString DefaultExt;

@@ -17,10 +17,7 @@ namespace {
 
 const QString Caption = QStringLiteral("Marlune");
 
-QWidget* ActiveWindow()
-{
-    return QApplication::activeWindow();
-}
+QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
 // The smallest width of a message box, so that the window manager's title bar shows
 // the caption whole beside its buttons.
@@ -61,15 +58,12 @@ void PrepareFileDialog(QFileDialog& dialog, const TFileDialogOptions& options)
 
 } // namespace
 
-void TQtPlatform::ShowMessage(const QString& text)
-{
-    RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok);
-}
+void TQtPlatform::ShowMessage(const QString& text) { RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok); }
 
 bool TQtPlatform::Confirm(const QString& text)
 {
     return RunMessageBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-           QMessageBox::Yes;
+        QMessageBox::Yes;
 }
 
 bool TQtPlatform::InputQuery(const QString& caption, const QString& prompt, QString& value)
@@ -114,8 +108,8 @@ std::optional<QString> TQtPlatform::SaveFileName(const TFileDialogOptions& optio
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
         const QString pattern = parts.value(2 * filters.indexOf(filter) + 1);
         const QString ext = pattern.mid(2);
-        const bool oneExtension = pattern.startsWith(QLatin1String("*.")) && !ext.isEmpty() &&
-                                  !ext.contains(u'*') && !ext.contains(u'?') && !ext.contains(u';');
+        const bool oneExtension = pattern.startsWith(QLatin1String("*.")) && !ext.isEmpty() && !ext.contains(u'*') &&
+            !ext.contains(u'?') && !ext.contains(u';');
         dialog.setDefaultSuffix(oneExtension ? ext : options.DefaultExt);
     });
     const QString file = RunFileDialog(dialog);
@@ -124,10 +118,7 @@ std::optional<QString> TQtPlatform::SaveFileName(const TFileDialogOptions& optio
     return file;
 }
 
-void TQtPlatform::ShowError(const QString& text)
-{
-    RunMessageBox(QMessageBox::Critical, text, QMessageBox::Ok);
-}
+void TQtPlatform::ShowError(const QString& text) { RunMessageBox(QMessageBox::Critical, text, QMessageBox::Ok); }
 
 int TQtPlatform::ShowModal(TForm& form)
 {
@@ -142,12 +133,9 @@ void TQtPlatform::ShowModeless(QWidget& window)
     window.activateWindow();
 }
 
-QDate TQtPlatform::Today()
-{
-    return QDate::currentDate();
-}
+QDate TQtPlatform::Today() { return QDate::currentDate(); }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

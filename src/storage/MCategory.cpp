@@ -5,10 +5,7 @@
 
 namespace {
 
-QString NotFoundMessage(int id)
-{
-    return QStringLiteral("Category not found. [%1]").arg(id);
-}
+QString NotFoundMessage(int id) { return QStringLiteral("Category not found. [%1]").arg(id); }
 
 } // namespace
 

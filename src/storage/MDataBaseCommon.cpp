@@ -67,9 +67,8 @@ void ThrowDataBaseError(const SQLite::Exception& refusal)
     throw EDataBaseError(code, QString::fromUtf8(refusal.what()));
 }
 
-ERecordNotFoundException::ERecordNotFoundException(const QString& message) : EDataBaseError(SQLITE_NOTFOUND, message)
-{
-}
+ERecordNotFoundException::ERecordNotFoundException(const QString& message)
+    : EDataBaseError(SQLITE_NOTFOUND, message) { }
 
 const std::array<const char*, 5> SchemaStatements = {
     "CREATE TABLE IF NOT EXISTS categories (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
@@ -93,7 +92,8 @@ void CreateSchema(TDbConnection& connection)
 
 bool HasEventTables()
 {
-    auto q = query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('events', 'categories');");
+    auto q =
+        query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name IN ('events', 'categories');");
     q.executeStep();
     return query::Int(q, 0) == 2;
 }
@@ -158,15 +158,9 @@ int OnBusy(void* connection, int count) noexcept
 
 } // namespace
 
-TEngineCall::~TEngineCall()
-{
-    GBusySign.reset();
-}
+TEngineCall::~TEngineCall() { GBusySign.reset(); }
 
-void SetBusyWaitHook(TBusyWaitHook hook)
-{
-    GBusyWaitHook = std::move(hook);
-}
+void SetBusyWaitHook(TBusyWaitHook hook) { GBusyWaitHook = std::move(hook); }
 
 void TDbConnection::Connect()
 {
@@ -206,15 +200,9 @@ void TDbConnection::Connect()
     });
 }
 
-void TDbConnection::Disconnect()
-{
-    FDatabase.reset();
-}
+void TDbConnection::Disconnect() { FDatabase.reset(); }
 
-bool TDbConnection::Connected() const
-{
-    return FDatabase != nullptr;
-}
+bool TDbConnection::Connected() const { return FDatabase != nullptr; }
 
 SQLite::Database& TDbConnection::Database()
 {
@@ -231,15 +219,9 @@ namespace {
 TDbConnection* GConnection = nullptr;
 }
 
-TDbConnection* DbConnection()
-{
-    return GConnection;
-}
+TDbConnection* DbConnection() { return GConnection; }
 
-void SetDbConnection(TDbConnection* connection)
-{
-    GConnection = connection;
-}
+void SetDbConnection(TDbConnection* connection) { GConnection = connection; }
 
 SQLite::Database& Db()
 {

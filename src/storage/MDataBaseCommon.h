@@ -16,8 +16,7 @@ class Database;
 class TQuery;
 
 // A list that owns its objects: freeing the list frees them.
-template <class T>
-using TObjectList = std::vector<std::unique_ptr<T>>;
+template <class T> using TObjectList = std::vector<std::unique_ptr<T>>;
 
 // Base of the stored record classes.
 class TDataBaseCommon {

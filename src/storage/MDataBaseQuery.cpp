@@ -1,8 +1,6 @@
 #include "storage/MDataBaseQuery.h"
 
-TQuery::TQuery(const std::string& sql) : FStatement(EngineCall([&]() -> SQLite::Statement { return {Db(), sql}; }))
-{
-}
+TQuery::TQuery(const std::string& sql) : FStatement(EngineCall([&]() -> SQLite::Statement { return {Db(), sql}; })) { }
 
 void TQuery::bind(const char* name, int value)
 {
@@ -56,15 +54,9 @@ SQLite::Column TQuery::getColumn(int index) const
 
 namespace query {
 
-TQuery New(const char* sql)
-{
-    return TQuery(sql);
-}
+TQuery New(const char* sql) { return TQuery(sql); }
 
-TQuery New(const std::string& sql)
-{
-    return TQuery(sql);
-}
+TQuery New(const std::string& sql) { return TQuery(sql); }
 
 void BindText(TQuery& q, const char* name, const QString& value)
 {
@@ -72,10 +64,7 @@ void BindText(TQuery& q, const char* name, const QString& value)
     q.bind(name, value.toStdString());
 }
 
-void BindInt(TQuery& q, const char* name, int value)
-{
-    q.bind(name, value);
-}
+void BindInt(TQuery& q, const char* name, int value) { q.bind(name, value); }
 
 QString Text(const TQuery& q, int column)
 {
@@ -84,9 +73,6 @@ QString Text(const TQuery& q, int column)
     return QString::fromUtf8(text, c.getBytes());
 }
 
-int Int(const TQuery& q, int column)
-{
-    return q.getColumn(column).getInt();
-}
+int Int(const TQuery& q, int column) { return q.getColumn(column).getInt(); }
 
 } // namespace query

@@ -27,8 +27,7 @@ public:
 };
 
 // Runs one call into the engine: a refusal becomes EDataBaseError.
-template <class Call>
-decltype(auto) EngineCall(Call&& call)
+template <class Call> decltype(auto) EngineCall(Call&& call)
 {
     const TEngineCall running;
     try {

@@ -1,15 +1,15 @@
 #include "storage/MEvent.h"
 
+#include "common/UWholeNumber.h"
 #include "storage/MCategory.h"
 #include "storage/MDataBaseQuery.h"
-#include "common/UWholeNumber.h"
 
 #include <QHash>
 #include <QStringEncoder>
 #include <algorithm>
-#include <utility>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -48,9 +48,12 @@ QDate FallingDay(int year, int dateInd, TNonLeapYearProc proc)
     const int day = dateInd % 100;
     if (month == 2 && day == 29 && !IsLeapYear(year)) {
         switch (proc) {
-        case TNonLeapYearProc::Dispaly228: return QDate(year, 2, 28);
-        case TNonLeapYearProc::Display301: return QDate(year, 3, 1);
-        case TNonLeapYearProc::Skip: return {};
+        case TNonLeapYearProc::Dispaly228:
+            return QDate(year, 2, 28);
+        case TNonLeapYearProc::Display301:
+            return QDate(year, 3, 1);
+        case TNonLeapYearProc::Skip:
+            return {};
         }
     }
     if (!IsValidDate(year, month, day)) return {};
@@ -92,10 +95,7 @@ QDate TEvent::DateTime() const
     return date;
 }
 
-void TEvent::SetYmd(int year, int month, int day)
-{
-    SetDate(FullDate(year, month, day));
-}
+void TEvent::SetYmd(int year, int month, int day) { SetDate(FullDate(year, month, day)); }
 
 void TEvent::SetCategoryId(int categoryId)
 {
@@ -112,9 +112,12 @@ QString TEvent::CategoryName() const
 TNonLeapYearProc TEvent::IntToNonLeapYearProc(int value)
 {
     switch (value) {
-    case 1: return TNonLeapYearProc::Dispaly228;
-    case 2: return TNonLeapYearProc::Display301;
-    default: return TNonLeapYearProc::Skip;
+    case 1:
+        return TNonLeapYearProc::Dispaly228;
+    case 2:
+        return TNonLeapYearProc::Display301;
+    default:
+        return TNonLeapYearProc::Skip;
     }
 }
 
@@ -144,9 +147,8 @@ void TEvent::BindValues(TQuery& q) const
 
 bool TEvent::SameStoredFields(const TEvent& o) const
 {
-    return FId == o.FId && FTitle == o.FTitle && FContent == o.FContent && FDate == o.FDate &&
-           FDateInd == o.FDateInd && FNonLeapYearProc == o.FNonLeapYearProc && FNoticeDays == o.FNoticeDays &&
-           FCategoryId == o.FCategoryId;
+    return FId == o.FId && FTitle == o.FTitle && FContent == o.FContent && FDate == o.FDate && FDateInd == o.FDateInd &&
+        FNonLeapYearProc == o.FNonLeapYearProc && FNoticeDays == o.FNoticeDays && FCategoryId == o.FCategoryId;
 }
 
 int TEvent::CountByCategoryId(int categoryId)

@@ -1,9 +1,9 @@
 #pragma once
 // One event, its two date encodings, the 29 February rule, and every statement run
 // on the table events.
+#include "common/UCalendar.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/UTypes.h"
-#include "common/UCalendar.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,7 +25,7 @@ struct TEventCondition {
     int ToDate = -1;   // inclusive upper bound of the full date
     QString Title;     // part of the title
     int CategoryId = -1;
-    QString Content;   // part of the detail text
+    QString Content; // part of the detail text
 };
 
 class TEvent;

@@ -1,7 +1,7 @@
 #include "storage/MSettings.h"
 
-#include "storage/MDataBaseQuery.h"
 #include "common/UWholeNumber.h"
+#include "storage/MDataBaseQuery.h"
 
 namespace {
 
@@ -11,10 +11,7 @@ int ReadInteger(const QString& key, const QString& defaultText)
     return StrToInt(defaultText);
 }
 
-void WriteInteger(const QString& key, int value)
-{
-    TSettings::WriteSetting(key, QString::number(value));
-}
+void WriteInteger(const QString& key, int value) { TSettings::WriteSetting(key, QString::number(value)); }
 
 struct TMeasureKey {
     const char* Key;
@@ -24,14 +21,22 @@ struct TMeasureKey {
 TMeasureKey KeyOf(TUpcomingMeasure measure)
 {
     switch (measure) {
-    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "640"};
-    case TUpcomingMeasure::FormHeight: return {"FormUpcomingHeight", "400"};
-    case TUpcomingMeasure::DayWidth: return {"UpcomingDayWidth", "130"};
-    case TUpcomingMeasure::UntilWidth: return {"UpcomingUntilWidth", "60"};
-    case TUpcomingMeasure::YearsWidth: return {"UpcomingYearsWidth", "50"};
-    case TUpcomingMeasure::RecordedWidth: return {"UpcomingRecordedWidth", "80"};
-    case TUpcomingMeasure::CategoryWidth: return {"UpcomingCategoryWidth", "80"};
-    case TUpcomingMeasure::TitleWidth: return {"UpcomingTitleWidth", "200"};
+    case TUpcomingMeasure::FormWidth:
+        return {"FormUpcomingWidth", "640"};
+    case TUpcomingMeasure::FormHeight:
+        return {"FormUpcomingHeight", "400"};
+    case TUpcomingMeasure::DayWidth:
+        return {"UpcomingDayWidth", "130"};
+    case TUpcomingMeasure::UntilWidth:
+        return {"UpcomingUntilWidth", "60"};
+    case TUpcomingMeasure::YearsWidth:
+        return {"UpcomingYearsWidth", "50"};
+    case TUpcomingMeasure::RecordedWidth:
+        return {"UpcomingRecordedWidth", "80"};
+    case TUpcomingMeasure::CategoryWidth:
+        return {"UpcomingCategoryWidth", "80"};
+    case TUpcomingMeasure::TitleWidth:
+        return {"UpcomingTitleWidth", "200"};
     }
     return {"FormUpcomingWidth", "640"};
 }
@@ -57,7 +62,10 @@ void TSettings::WriteSetting(const QString& key, const QString& value)
 }
 
 int TSettings::GetContentHeight() { return ReadInteger(QStringLiteral("ContentHeight"), QStringLiteral("64")); }
-int TSettings::GetEventCategoryWidth() { return ReadInteger(QStringLiteral("EventCategoryWidth"), QStringLiteral("80")); }
+int TSettings::GetEventCategoryWidth()
+{
+    return ReadInteger(QStringLiteral("EventCategoryWidth"), QStringLiteral("80"));
+}
 int TSettings::GetEventDateWidth() { return ReadInteger(QStringLiteral("EventDateWidth"), QStringLiteral("80")); }
 int TSettings::GetEventTitleWidth() { return ReadInteger(QStringLiteral("EventTitleWidth"), QStringLiteral("200")); }
 int TSettings::GetFormMainHeight() { return ReadInteger(QStringLiteral("FormMainHeight"), QStringLiteral("480")); }

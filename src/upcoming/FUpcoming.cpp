@@ -87,8 +87,8 @@ void TfrmUpcoming::LoadEvents()
     const TBusyCursor busy;
     ui->memContent->clear();
     const QDate last = FFirstDay.addDays(ui->spnDays->value() - 1);
-    FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()),
-                  Platform().Today(), TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
+    FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), Platform().Today(),
+                  TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
     SelectRow(-1);
 }
 
@@ -118,10 +118,7 @@ void TfrmUpcoming::ShowEventContent(int row)
         ui->memContent->clear();
 }
 
-void TfrmUpcoming::grdUpcomingSelectCell(int row)
-{
-    ShowEventContent(row);
-}
+void TfrmUpcoming::grdUpcomingSelectCell(int row) { ShowEventContent(row); }
 
 void TfrmUpcoming::grdUpcomingOpen()
 {

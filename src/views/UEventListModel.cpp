@@ -3,7 +3,7 @@
 #include "common/UCalendar.h"
 #include "common/UDatePattern.h"
 
-TEventListModel::TEventListModel(QObject* parent) : QAbstractTableModel(parent) {}
+TEventListModel::TEventListModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 void TEventListModel::SetDatePattern(const QString& datePattern)
 {
@@ -31,15 +31,9 @@ const TEvent* TEventListModel::EventAt(int row) const
     return FEvents[size_t(row)].get();
 }
 
-int TEventListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : Count();
-}
+int TEventListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
-int TEventListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 3;
-}
+int TEventListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QString TEventListModel::DateText(const TEvent& event, const QString& datePattern)
 {
@@ -63,10 +57,14 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
         if (const int years = FShownDay.year() - event->Year(); years >= 1) return QStringLiteral("%1年前").arg(years);
     }
     switch (index.column()) {
-    case colDate: return DateText(*event, FDatePattern);
-    case colCategory: return event->CategoryName();
-    case colTitle: return event->Title();
-    default: return {};
+    case colDate:
+        return DateText(*event, FDatePattern);
+    case colCategory:
+        return event->CategoryName();
+    case colTitle:
+        return event->Title();
+    default:
+        return {};
     }
 }
 
@@ -74,9 +72,13 @@ QVariant TEventListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-    case colDate: return QStringLiteral("日付");
-    case colCategory: return QStringLiteral("カテゴリー");
-    case colTitle: return QStringLiteral("タイトル");
-    default: return {};
+    case colDate:
+        return QStringLiteral("日付");
+    case colCategory:
+        return QStringLiteral("カテゴリー");
+    case colTitle:
+        return QStringLiteral("タイトル");
+    default:
+        return {};
     }
 }

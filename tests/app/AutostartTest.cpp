@@ -61,7 +61,8 @@ TEST_F(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
         {"marlune-upcoming", "Exec=marlune-upcoming --notify"},
         {"/usr/local/bin/marlune-upcoming", "Exec=/usr/local/bin/marlune-upcoming --notify"},
         {"/opt/My Apps/marlune-upcoming", "Exec=\"/opt/My Apps/marlune-upcoming\" --notify"},
-        {"/opt/a\"b$c\\d`e%f/marlune-upcoming", "Exec=\"/opt/a\\\\\"b\\\\$c\\\\\\\\d\\\\`e%%f/marlune-upcoming\" --notify"},
+        {"/opt/a\"b$c\\d`e%f/marlune-upcoming",
+         "Exec=\"/opt/a\\\\\"b\\\\$c\\\\\\\\d\\\\`e%%f/marlune-upcoming\" --notify"},
         {"/opt/記念日/marlune-upcoming", "Exec=/opt/記念日/marlune-upcoming --notify"},
     };
     const QString path = AutostartEntryPath();

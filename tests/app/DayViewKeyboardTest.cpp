@@ -161,9 +161,9 @@ TEST_F(DayViewKeyboardTest, AtTheNarrowestWidthEveryCommandAndTheDateStayOnTheTo
     QApplication::processEvents();
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("tlbMain"));
     EXPECT_GE(window->width(), toolbar->sizeHint().width());
-    for (const char* name : {"btnAddEvent", "btnEditEvent", "btnDeleteEvent", "btnSearchEvent", "btnImport",
-                             "btnGroup", "btnPreviousDay", "btnToday", "btnNextDay", "lblDate", "btnReload",
-                             "btnSortAsc", "btnSortDesc"}) {
+    for (const char* name :
+         {"btnAddEvent", "btnEditEvent", "btnDeleteEvent", "btnSearchEvent", "btnImport", "btnGroup", "btnPreviousDay",
+          "btnToday", "btnNextDay", "lblDate", "btnReload", "btnSortAsc", "btnSortDesc"}) {
         QWidget& item = Child(*toolbar, name);
         EXPECT_TRUE(item.isVisible()) << name;
         EXPECT_TRUE(toolbar->rect().contains(item.geometry())) << name;

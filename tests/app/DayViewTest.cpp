@@ -2,11 +2,11 @@
 // measures stored at close.
 #include "MainWindowFixture.h"
 
+#include "common/UVersion.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
 #include "support/TestDatabase.h"
-#include "common/UVersion.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -88,8 +88,9 @@ TEST_F(MainWindowTest, OrdersByRecordedDateThenCategoryPositionInEitherDirection
     });
     Open();
     Calendar().setSelectedDate(QDate(2024, 3, 1));
-    EXPECT_EQ(Rows(), (QStringList{"0005-03-01|仕事|y5", "1990-03-01|家族|y1990", "2005-03-01|仕事|work2005",
-                                   "2005-03-01|家族|family2005", "2030-03-01|仕事|y2030"}));
+    EXPECT_EQ(Rows(),
+              (QStringList{"0005-03-01|仕事|y5", "1990-03-01|家族|y1990", "2005-03-01|仕事|work2005",
+                           "2005-03-01|家族|family2005", "2030-03-01|仕事|y2030"}));
     Action("actSortDesc").trigger();
     EXPECT_TRUE(Action("actSortDesc").isChecked());
     EXPECT_FALSE(Action("actSortAsc").isChecked());
@@ -154,9 +155,10 @@ TEST_F(MainWindowTest, FirstCloseStoresTheEightKeysWithTheirDefaults)
     const QStringList stored =
         QueryText("SELECT group_concat(key || '=' || value, '|') FROM (SELECT key, value FROM settings ORDER BY key);")
             .split(u'|');
-    EXPECT_EQ(stored, (QStringList{"ApplicationVersion=" MARLUNE_VERSION, "ContentHeight=64", "EventCategoryWidth=80",
-                                   "EventDateWidth=80", "EventSortOrder=0", "EventTitleWidth=200",
-                                   "FormMainHeight=480", "FormMainWidth=640"}));
+    EXPECT_EQ(stored,
+              (QStringList{"ApplicationVersion=" MARLUNE_VERSION, "ContentHeight=64", "EventCategoryWidth=80",
+                           "EventDateWidth=80", "EventSortOrder=0", "EventTitleWidth=200", "FormMainHeight=480",
+                           "FormMainWidth=640"}));
 }
 
 TEST_F(MainWindowTest, ACloseWithoutChangesWritesNothing)

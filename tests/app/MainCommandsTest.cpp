@@ -22,7 +22,8 @@ void SeedThreeEventsOnToday()
 {
     const int category = AddTestCategory(QStringLiteral("家族"));
     for (int year : {2001, 2002, 2003})
-        AddTestEvent(year, 4, 6, QStringLiteral("event%1").arg(year), category, 0, QStringLiteral("detail%1").arg(year));
+        AddTestEvent(year, 4, 6, QStringLiteral("event%1").arg(year), category, 0,
+                     QStringLiteral("detail%1").arg(year));
 }
 
 QStringList ActionNames(const QList<QAction*>& actions)
@@ -68,7 +69,8 @@ TEST_F(MainWindowTest, DeleteAsksWithTheTitleAndKeepsThePosition)
     EXPECT_EQ(Rows().size(), 3);
     EXPECT_EQ(window->SelectedRow(), 1);
 
-    platform.ExpectConfirm(QStringLiteral("event2002 を削除しますか？"), true).ExpectMessage(QStringLiteral("削除しました。"));
+    platform.ExpectConfirm(QStringLiteral("event2002 を削除しますか？"), true)
+        .ExpectMessage(QStringLiteral("削除しました。"));
     Action("actDeleteEvent").trigger();
     ASSERT_EQ(Rows().size(), 2);
     EXPECT_EQ(window->SelectedRow(), 1);
@@ -76,10 +78,12 @@ TEST_F(MainWindowTest, DeleteAsksWithTheTitleAndKeepsThePosition)
     EXPECT_EQ(TEvent::Select(TEventCondition()).size(), 2u);
 
     // Deleting the last row selects the new last row; deleting the only row, none.
-    platform.ExpectConfirm(QStringLiteral("event2003 を削除しますか？"), true).ExpectMessage(QStringLiteral("削除しました。"));
+    platform.ExpectConfirm(QStringLiteral("event2003 を削除しますか？"), true)
+        .ExpectMessage(QStringLiteral("削除しました。"));
     Action("actDeleteEvent").trigger();
     EXPECT_EQ(window->SelectedRow(), 0);
-    platform.ExpectConfirm(QStringLiteral("event2001 を削除しますか？"), true).ExpectMessage(QStringLiteral("削除しました。"));
+    platform.ExpectConfirm(QStringLiteral("event2001 を削除しますか？"), true)
+        .ExpectMessage(QStringLiteral("削除しました。"));
     Action("actDeleteEvent").trigger();
     EXPECT_EQ(window->SelectedRow(), -1);
     EXPECT_FALSE(Action("actDeleteEvent").isEnabled());
@@ -95,7 +99,8 @@ TEST_F(MainWindowTest, AFailedDeleteIsReportedAndTheListStays)
 {
     Seed([] {
         SeedThreeEventsOnToday();
-        DbConnection()->ExecSQL("CREATE TRIGGER refuse BEFORE DELETE ON events BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        DbConnection()->ExecSQL(
+            "CREATE TRIGGER refuse BEFORE DELETE ON events BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     });
     Open();
     ClickRow(0);
@@ -117,8 +122,8 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     EXPECT_EQ(ActionNames(menus[0]->menu()->actions()), (QStringList{"actNotifyAtLogin", "-", "actExit"}));
     EXPECT_EQ(ActionNames(menus[1]->menu()->actions()),
               (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actUpcoming",
-                           "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay", "-", "actReload",
-                           "-", "actSortAsc", "actSortDesc"}));
+                           "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay", "-",
+                           "actReload", "-", "actSortAsc", "actSortDesc"}));
 
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("tlbMain"));
     QStringList buttons;
@@ -127,9 +132,10 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
         buttons << (widget ? widget->objectName() : QString());
     }
     buttons.removeAll(QString());
-    EXPECT_EQ(buttons, (QStringList{"btnAddEvent", "btnEditEvent", "btnDeleteEvent", "btnSearchEvent", "btnImport",
-                                    "btnGroup", "btnPreviousDay", "btnToday", "btnNextDay", "lblDate", "btnReload",
-                                    "btnSortAsc", "btnSortDesc"}));
+    EXPECT_EQ(
+        buttons,
+        (QStringList{"btnAddEvent", "btnEditEvent", "btnDeleteEvent", "btnSearchEvent", "btnImport", "btnGroup",
+                     "btnPreviousDay", "btnToday", "btnNextDay", "lblDate", "btnReload", "btnSortAsc", "btnSortDesc"}));
 
     EXPECT_EQ(Action("actGoNextDay").shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
     EXPECT_TRUE(Action("actSearch").shortcut().isEmpty());

@@ -2,9 +2,9 @@
 // click) and the category manager, each followed by the list's refresh, and the
 // road of one event from its category to its deletion.
 #include "MainWindowFixture.h"
+#include "app/UApplicationWindows.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
-#include "app/UApplicationWindows.h"
 #include "upcoming/FUpcoming.h"
 
 #include "storage/MCategory.h"
@@ -103,8 +103,10 @@ TEST_F(MainDialogsTest, TheCategoryManagerAlwaysRefreshesTheList)
     Seed(SeedTwoEventsOnToday);
     OpenAll();
     platform.ExpectModal(QStringLiteral("frmCategory"), [&](TForm& manager) {
-        platform.ExpectConfirm(QStringLiteral("カテゴリーに関連するイベントが2件あります。\r\nイベントも同時に削除しますがよろしいですか？"),
-                               true);
+        platform.ExpectConfirm(
+            QStringLiteral(
+                "カテゴリーに関連するイベントが2件あります。\r\nイベントも同時に削除しますがよろしいですか？"),
+            true);
         Click(Find<QPushButton>(manager, QStringLiteral("btnDelete")));
         Click(Find<QPushButton>(manager, QStringLiteral("btnClose")));
     });
@@ -156,7 +158,8 @@ TEST_F(MainDialogsTest, TheRoadOfOneEvent)
     EXPECT_EQ(window->SelectedRow(), 0);
 
     // And deleted.
-    platform.ExpectConfirm(QStringLiteral("記念日 を削除しますか？"), true).ExpectMessage(QStringLiteral("削除しました。"));
+    platform.ExpectConfirm(QStringLiteral("記念日 を削除しますか？"), true)
+        .ExpectMessage(QStringLiteral("削除しました。"));
     Action("actDeleteEvent").trigger();
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_EQ(TEvent::Select(TEventCondition()).size(), 0u);
@@ -242,7 +245,8 @@ TEST_F(MainDialogsTest, DeletingInTheMainWindowRebuildsTheComingDaysAndTheMarks)
     EXPECT_TRUE(IsMarked(Calendar(), QDate(2024, 4, 6)));
 
     ClickRow(0);
-    platform.ExpectConfirm(QStringLiteral("today を削除しますか？"), true).ExpectMessage(QStringLiteral("削除しました。"));
+    platform.ExpectConfirm(QStringLiteral("today を削除しますか？"), true)
+        .ExpectMessage(QStringLiteral("削除しました。"));
     Action("actDeleteEvent").trigger();
     EXPECT_EQ(UpcomingTitles(upcoming), QStringList({"in two days"}));
     EXPECT_FALSE(IsMarked(Calendar(), QDate(2024, 4, 6)));

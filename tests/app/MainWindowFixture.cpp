@@ -21,10 +21,7 @@ MainWindowTest::~MainWindowTest()
     if (window) Close();
 }
 
-QString MainWindowTest::DatabaseFile() const
-{
-    return DatabaseFileOf(DataFolderOf(HomePath()));
-}
+QString MainWindowTest::DatabaseFile() const { return DatabaseFileOf(DataFolderOf(HomePath())); }
 
 void MainWindowTest::Seed(const std::function<void()>& fill)
 {
@@ -53,35 +50,17 @@ void MainWindowTest::Close()
     window.reset();
 }
 
-int MainWindowTest::QueryInt(const std::string& sql)
-{
-    return FileScalarInt(DatabaseFile(), sql);
-}
+int MainWindowTest::QueryInt(const std::string& sql) { return FileScalarInt(DatabaseFile(), sql); }
 
-QString MainWindowTest::QueryText(const std::string& sql)
-{
-    return FileScalarText(DatabaseFile(), sql);
-}
+QString MainWindowTest::QueryText(const std::string& sql) { return FileScalarText(DatabaseFile(), sql); }
 
-QCalendarWidget& MainWindowTest::Calendar()
-{
-    return *window->findChild<QCalendarWidget*>(QStringLiteral("calDate"));
-}
+QCalendarWidget& MainWindowTest::Calendar() { return *window->findChild<QCalendarWidget*>(QStringLiteral("calDate")); }
 
-QTableView& MainWindowTest::Grid()
-{
-    return *window->findChild<QTableView*>(QStringLiteral("grdEvent"));
-}
+QTableView& MainWindowTest::Grid() { return *window->findChild<QTableView*>(QStringLiteral("grdEvent")); }
 
-QPlainTextEdit& MainWindowTest::Detail()
-{
-    return *window->findChild<QPlainTextEdit*>(QStringLiteral("memContent"));
-}
+QPlainTextEdit& MainWindowTest::Detail() { return *window->findChild<QPlainTextEdit*>(QStringLiteral("memContent")); }
 
-QLabel& MainWindowTest::DateLabel()
-{
-    return *window->findChild<QLabel*>(QStringLiteral("lblDate"));
-}
+QLabel& MainWindowTest::DateLabel() { return *window->findChild<QLabel*>(QStringLiteral("lblDate")); }
 
 QAction& MainWindowTest::Action(const char* name)
 {

@@ -11,7 +11,7 @@ namespace {
 
 unsigned Mode(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
@@ -19,7 +19,8 @@ unsigned Mode(const QString& path)
 
 TEST(DataFolder, JoinsTheFivePiecesAsTheyAre)
 {
-    EXPECT_EQ(DataFolderOf(QStringLiteral("/home/u/.local/share")), QStringLiteral("/home/u/.local/share/Ovenna/Marlune"));
+    EXPECT_EQ(DataFolderOf(QStringLiteral("/home/u/.local/share")),
+              QStringLiteral("/home/u/.local/share/Ovenna/Marlune"));
     EXPECT_EQ(DataFolderOf(QStringLiteral("/home/u/")), QStringLiteral("/home/u//Ovenna/Marlune"));
     EXPECT_EQ(DataFolderOf(QString()), QStringLiteral("/Ovenna/Marlune"));
     EXPECT_EQ(DatabaseFileOf(QStringLiteral("/a//Ovenna/Marlune")), QStringLiteral("/a//Ovenna/Marlune/Marlune.db"));
@@ -37,7 +38,9 @@ TEST_F(MainWindowTest, FirstStartMakesThePrivateFolderAndAnEmptyDatabase)
     EXPECT_EQ(Mode(folder + QStringLiteral("/Marlune.db")), 0600u);
     EXPECT_EQ(Mode(existing), existingMode);
     Close();
-    EXPECT_EQ(QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%';"), 5);
+    EXPECT_EQ(
+        QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%';"),
+        5);
 }
 
 TEST_F(MainWindowTest, AHomePathEndingInASeparatorIsUsedWithTheDoubledSeparator)

@@ -1,7 +1,7 @@
-#include "storage/MCategory.h"
-#include "support/TestDatabase.h"
 #include "bulk/UCsvExport.h"
 #include "bulk/UCsvImport.h"
+#include "storage/MCategory.h"
+#include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,11 +30,13 @@ TEST(ExportQuoting, QuotesFieldsWithQuotesCommasBlanksAndControlCharacters)
         const char16_t* field;
         bool quoted;
     } cases[] = {
-        {u"", false},          {u"plain", false},      {u"日本語\u3000テキスト", false}, {u"a\"b", true},
-        {u"a,b", true},        {u"a b", true},         {u"\tx", true},              {u"x\n", true},
-        {u"\r", true},         {u"\x1f", true},        {u"\x7f", false},            {u"©", false},
+        {u"", false},    {u"plain", false}, {u"日本語\u3000テキスト", false},
+        {u"a\"b", true}, {u"a,b", true},    {u"a b", true},
+        {u"\tx", true},  {u"x\n", true},    {u"\r", true},
+        {u"\x1f", true}, {u"\x7f", false},  {u"©", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(NeedsCsvQuotes(QString::fromUtf16(c.field)), c.quoted) << QString::fromUtf16(c.field).toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(NeedsCsvQuotes(QString::fromUtf16(c.field)), c.quoted) << QString::fromUtf16(c.field).toStdString();
 }
 
 class Export : public DatabaseTest {
@@ -50,19 +52,20 @@ TEST_F(Export, WritesBomHeaderAndOneQuotedLinePerEventInResultOrder)
     db.AddEvent(2024, 1, 5, QStringLiteral("会議\u3000室"), work, 0, QStringLiteral("詳細"));
     const TEventList events = TEvent::Select({});
 
-    const QByteArray expected = Header + "0099-07-04,\"say \"\"hi\"\"\",\"line1\r\nline2, end\",\"家, 庭\"\r\n"
-                                         "2020-02-29,閏日,,仕事\r\n"
-                                         "2024-01-05,会議\u3000室,詳細,仕事\r\n";
+    const QByteArray expected = Header +
+        "0099-07-04,\"say \"\"hi\"\"\",\"line1\r\nline2, end\",\"家, 庭\"\r\n"
+        "2020-02-29,閏日,,仕事\r\n"
+        "2024-01-05,会議\u3000室,詳細,仕事\r\n";
     EXPECT_EQ(BuildExportCsv(events), expected);
     EXPECT_EQ(BuildExportCsv({}), Header);
 }
 
 TEST_F(Export, RoundTripThroughTheReaderKeepsDatesTitlesAndDetails)
 {
-    const QString titles[] = {u"a,b"_qs, u"\"quoted\" \"\""_qs, u"  edges  "_qs, u"一\r\n二\n三"_qs,
-                              u"日本語の\u3000タイトル"_qs, u"x"_qs};
-    const QString contents[] = {u""_qs, u"comma, and \"quote\""_qs, u"\r\nbreaks at the edges\n"_qs,
-                                u"中\r段,\"\""_qs, u"  "_qs, u"\t"_qs};
+    const QString titles[] = {u"a,b"_qs,          u"\"quoted\" \"\""_qs,        u"  edges  "_qs,
+                              u"一\r\n二\n三"_qs, u"日本語の\u3000タイトル"_qs, u"x"_qs};
+    const QString contents[] = {
+        u""_qs, u"comma, and \"quote\""_qs, u"\r\nbreaks at the edges\n"_qs, u"中\r段,\"\""_qs, u"  "_qs, u"\t"_qs};
     for (int i = 0; i < 6; ++i) db.AddEvent(2000 + i, 1 + i, 10 + i, titles[i], i % 2 ? work : home, 0, contents[i]);
     const TEventList events = TEvent::Select({});
 
@@ -105,8 +108,7 @@ TEST_F(Export, FileIsReplacedWholeOrLeftAsItWas)
         }
     }
     EXPECT_FALSE(QDir(folder).exists());
-    EXPECT_EQ(QDir(db.Folder()).entryList(QDir::Files | QDir::Hidden).filter(u".csv"_qs),
-              QStringList{u"out.csv"_qs});
+    EXPECT_EQ(QDir(db.Folder()).entryList(QDir::Files | QDir::Hidden).filter(u".csv"_qs), QStringList{u"out.csv"_qs});
 }
 
 } // namespace

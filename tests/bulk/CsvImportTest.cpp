@@ -9,8 +9,7 @@
 
 void PrintTo(const TImportRecord& r, std::ostream* os)
 {
-    *os << "{" << r.Date.toStdString() << " | " << r.Title.toStdString() << " | " << r.Content.toStdString()
-        << "}";
+    *os << "{" << r.Date.toStdString() << " | " << r.Title.toStdString() << " | " << r.Content.toStdString() << "}";
 }
 
 namespace {
@@ -32,7 +31,7 @@ struct TReadCase {
 
 void PrintTo(const TReadCase& c, std::ostream* os) { *os << c.name; }
 
-class ImportReader : public ::testing::TestWithParam<TReadCase> {};
+class ImportReader : public ::testing::TestWithParam<TReadCase> { };
 
 TEST_P(ImportReader, CutsTheBytesIntoRecords)
 {
@@ -50,31 +49,33 @@ const QByteArray Bom("\xEF\xBB\xBF");
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportReader,
     ::testing::Values(
-        TReadCase{"EmptyFile", "", {R()}},
-        TReadCase{"BomOnly", Bom, {R()}},
+        TReadCase{"EmptyFile", "", {R()}}, TReadCase{"BomOnly", Bom, {R()}},
         TReadCase{"BomSkipped", Bom + "2024-01-01,a,b", {R("2024-01-01", "a", "b")}},
-        TReadCase{"LaterBomIsAValue", Bom + Bom + "1," + Bom + "x", {R("\xEF\xBB\xBF" "1", "\xEF\xBB\xBF" "x")}},
+        TReadCase{"LaterBomIsAValue",
+                  Bom + Bom + "1," + Bom + "x",
+                  {R("\xEF\xBB\xBF"
+                     "1",
+                     "\xEF\xBB\xBF"
+                     "x")}},
         TReadCase{"HelpSamples",
                   "2023-01-01,タイトル1,詳細\r\n2023/02/01,タイトル2,\r\n2023.03.01,\"タイトル2,1\",\r\n",
-                  {R("2023-01-01", "タイトル1", "詳細"), R("2023/02/01", "タイトル2"),
-                   R("2023.03.01", "タイトル2,1")}},
+                  {R("2023-01-01", "タイトル1", "詳細"), R("2023/02/01", "タイトル2"), R("2023.03.01", "タイトル2,1")}},
         TReadCase{"LfOnly", "a,b,c\nd,e,f\n", {R("a", "b", "c"), R("d", "e", "f")}},
         TReadCase{"CrOnly", "a,b,c\rd,e,f\r", {R("a", "b", "c"), R("d", "e", "f")}},
-        TReadCase{"CrLfWithEmptyLines", "\r\na,b,c\r\n\r\n\n\rd,e,f\r\n\r\n",
-                  {R(), R("a", "b", "c"), R("d", "e", "f")}},
+        TReadCase{
+            "CrLfWithEmptyLines", "\r\na,b,c\r\n\r\n\n\rd,e,f\r\n\r\n", {R(), R("a", "b", "c"), R("d", "e", "f")}},
         TReadCase{"LineBreaksOnly", "\n\r\n", {R()}},
-        TReadCase{"QuotedCommaPairAndLineBreak", "2024-01-01,\"a,b\"\"c\r\nd\",e\r\nx,y",
+        TReadCase{"QuotedCommaPairAndLineBreak",
+                  "2024-01-01,\"a,b\"\"c\r\nd\",e\r\nx,y",
                   {R("2024-01-01", "a,b\"c\r\nd", "e"), R("x", "y")}},
         TReadCase{"DoubledQuotes", "\"a\"\"\"\"b\",\"\"\"\",\"\"", {R("a\"\"b", "\"")}},
         TReadCase{"EmptyQuotedField", "\"\",x,y", {R("", "x", "y")}},
-        TReadCase{"BlanksTrimmedAlsoInsideQuotes", "\" 2024-1-5 \",\t b \x01,\" c\r\n \"",
-                  {R("2024-1-5", "b", "c")}},
+        TReadCase{"BlanksTrimmedAlsoInsideQuotes", "\" 2024-1-5 \",\t b \x01,\" c\r\n \"", {R("2024-1-5", "b", "c")}},
         TReadCase{"BlanksOnlyLine", "   \n1,2,3", {R(), R("1", "2", "3")}},
-        TReadCase{"IdeographicSpaceKept", "1,\xE3\x80\x80x\xE3\x80\x80,3",
-                  {R("1", "\xE3\x80\x80x\xE3\x80\x80", "3")}},
+        TReadCase{"IdeographicSpaceKept", "1,\xE3\x80\x80x\xE3\x80\x80,3", {R("1", "\xE3\x80\x80x\xE3\x80\x80", "3")}},
         TReadCase{"FewerFields", "a\nb,c\nd,e,", {R("a"), R("b", "c"), R("d", "e")}},
-        TReadCase{"FiveFieldsQuotedBreakInFourth", "a,b,c,\"d\r\ne\",f\r\ng,h,i\r\n",
-                  {R("a", "b", "c"), R("g", "h", "i")}},
+        TReadCase{
+            "FiveFieldsQuotedBreakInFourth", "a,b,c,\"d\r\ne\",f\r\ng,h,i\r\n", {R("a", "b", "c"), R("g", "h", "i")}},
         TReadCase{"FourthFieldBreakUnquotedEndsLine", "a,b,c,d\ne,f,g", {R("a", "b", "c"), R("e", "f", "g")}},
         TReadCase{"LoneQuoteInsideField", "ab\"c,d\ne\"f,g", {R("ab\"c,d\ne\"f", "g")}},
         TReadCase{"LoneQuoteLastIsDropped", "a,b\"c,\nd\"\n", {R("a", "b\"c,\nd")}},
@@ -94,7 +95,7 @@ struct TBadCase {
 
 void PrintTo(const TBadCase& c, std::ostream* os) { *os << c.name; }
 
-class ImportEncoding : public ::testing::TestWithParam<TBadCase> {};
+class ImportEncoding : public ::testing::TestWithParam<TBadCase> { };
 
 TEST_P(ImportEncoding, RejectsTheFileNamingTheLine)
 {
@@ -104,7 +105,8 @@ TEST_P(ImportEncoding, RejectsTheFileNamingTheLine)
     } catch (const ECsvEncodingError& e) {
         EXPECT_EQ(e.Line(), GetParam().line);
         EXPECT_EQ(QString::fromUtf8(e.what()),
-                  QStringLiteral("ファイルの%1行目に UTF-8 ではないデータがあります。UTF-8 で保存したファイルを開いてください。")
+                  QStringLiteral(
+                      "ファイルの%1行目に UTF-8 ではないデータがあります。UTF-8 で保存したファイルを開いてください。")
                       .arg(GetParam().line));
     }
 }
@@ -113,15 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ImportEncoding,
     ::testing::Values(
         // "日付" and "タイトル" saved as Shift_JIS on the third line.
-        TBadCase{"ShiftJis", "2023-01-01,a\r\n2023-01-02,b\r\n2023-01-03,\x93\xfa\x95\x74,\x83\x5e\x83\x43\x83\x67\x83\x8b\r\n", 3},
-        TBadCase{"LoneContinuation", "\x80", 1},
-        TBadCase{"Overlong", "a\n\xC0\x80", 2},
-        TBadCase{"OverlongThreeBytes", "\xE0\x80\xAF", 1},
-        TBadCase{"Surrogate", "\xED\xA0\x80", 1},
-        TBadCase{"AboveMaximum", "\xF4\x90\x80\x80", 1},
-        TBadCase{"CutAtEnd", "a\r\nb\r\n\xE3\x81", 3},
-        TBadCase{"CutBeforeAscii", "\xE3\x81,", 1},
-        TBadCase{"CrOnlyLines", "a\rb\r\xFF", 3},
+        TBadCase{"ShiftJis",
+                 "2023-01-01,a\r\n2023-01-02,b\r\n2023-01-03,\x93\xfa\x95\x74,\x83\x5e\x83\x43\x83\x67\x83\x8b\r\n", 3},
+        TBadCase{"LoneContinuation", "\x80", 1}, TBadCase{"Overlong", "a\n\xC0\x80", 2},
+        TBadCase{"OverlongThreeBytes", "\xE0\x80\xAF", 1}, TBadCase{"Surrogate", "\xED\xA0\x80", 1},
+        TBadCase{"AboveMaximum", "\xF4\x90\x80\x80", 1}, TBadCase{"CutAtEnd", "a\r\nb\r\n\xE3\x81", 3},
+        TBadCase{"CutBeforeAscii", "\xE3\x81,", 1}, TBadCase{"CrOnlyLines", "a\rb\r\xFF", 3},
         TBadCase{"QuotedBreakCountsAsLine", "\"a\r\nb\"\n\xFE", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -149,8 +148,7 @@ TEST(ImportFile, ReadsAFileAndReportsThePlatformErrorOfOneThatCannotBeOpened)
     for (const QString& bad : {dir.filePath(QStringLiteral("missing.csv")), dir.path()}) {
         QFile probe(bad);
         probe.open(QIODevice::ReadOnly);
-        const QString expected =
-            probe.isOpen() ? QString() : FileErrorMessage(bad, probe.errorString());
+        const QString expected = probe.isOpen() ? QString() : FileErrorMessage(bad, probe.errorString());
         try {
             ReadImportFile(bad);
             ADD_FAILURE() << "no failure for " << bad.toStdString();

@@ -61,7 +61,8 @@ std::vector<TReadEvent> ParseCalendar(const QByteArray& bytes)
         TReadEvent e;
         e.Uid = icalcomponent_get_uid(c);
         e.Start = icalcomponent_get_dtstart(c);
-        if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) e.Rule = icalproperty_get_rrule(p);
+        if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY))
+            e.Rule = icalproperty_get_rrule(p);
         e.Summary = icalcomponent_get_summary(c);
         if (icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
             e.Description = icalcomponent_get_description(c);
@@ -116,7 +117,8 @@ protected:
         const int marked = db.AddCategory(QStringLiteral("a\\b;c,d \"e\""));
         db.AddEvent(2021, 2, 28, QStringLiteral("二月の末日"), family);
         db.AddEvent(2020, 2, 29, QStringLiteral("閏日・表示しない"), family, 0);
-        db.AddEvent(2020, 2, 29, QStringLiteral("閏日・2月28日"), marked, 1, QStringLiteral("一行目\n二行目\n\n四行目"));
+        db.AddEvent(2020, 2, 29, QStringLiteral("閏日・2月28日"), marked, 1,
+                    QStringLiteral("一行目\n二行目\n\n四行目"));
         db.AddEvent(2016, 2, 29, QStringLiteral("閏日・3月1日"), family, 2);
         db.AddEvent(2028, 2, 29, QStringLiteral("閏日・3月1日・後年"), family, 2);
         db.AddEvent(2028, 2, 29, QStringLiteral("閏日・2月28日・後年"), family, 1);
@@ -148,16 +150,18 @@ TEST_F(IcsExport, WritesOneCalendarWithOneYearlyAllDayEventPerEvent)
                                 "CALSCALE:GREGORIAN\r\n"
                                 "X-WR-CALNAME:Marlune\r\n"
                                 "BEGIN:VEVENT\r\n"
-                                "UID:" + QByteArray::number(id) + "-20210304T050607Z@marlune.ovenna.invalid\r\n"
-                                "DTSTAMP:20261212T150405Z\r\n"
-                                "DTSTART;VALUE=DATE:20200229\r\n"
-                                "SUMMARY:誕生日\\, 祝\\; a\\\\b\r\n"
-                                "DESCRIPTION:x\\ny\r\n"
-                                "CATEGORIES:家族\r\n"
-                                "TRANSP:TRANSPARENT\r\n"
-                                "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
-                                "END:VEVENT\r\n"
-                                "END:VCALENDAR\r\n";
+                                "UID:" +
+        QByteArray::number(id) +
+        "-20210304T050607Z@marlune.ovenna.invalid\r\n"
+        "DTSTAMP:20261212T150405Z\r\n"
+        "DTSTART;VALUE=DATE:20200229\r\n"
+        "SUMMARY:誕生日\\, 祝\\; a\\\\b\r\n"
+        "DESCRIPTION:x\\ny\r\n"
+        "CATEGORIES:家族\r\n"
+        "TRANSP:TRANSPARENT\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
+        "END:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
     EXPECT_EQ(Export(TEvent::Select({}), stamp), expected);
     // The stamp is written in UTC whatever zone it is given in.
     EXPECT_EQ(Export(TEvent::Select({}), stamp.toOffsetFromUtc(9 * 3600)), expected);
@@ -186,7 +190,8 @@ TEST_F(IcsExport, EveryEventFallsOnTheDaysTheDayListShowsItFromItsRecordedDateOn
         for (const auto& e : TEvent::SelectByMmdd(date % 10000, TSortOrder::Asc, IsLeapYear(day.year())))
             if (e->Date() <= date) listed.insert(e->Id());
         const auto found = written.find(day);
-        EXPECT_EQ(found == written.end() ? std::set<int>() : found->second, listed) << day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(found == written.end() ? std::set<int>() : found->second, listed)
+            << day.toString(Qt::ISODate).toStdString();
     }
 }
 

@@ -43,10 +43,7 @@ void CommitEditor(QWidget* editor)
     QCoreApplication::processEvents();
 }
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 void ImportDialogTest::OpenFile(const QString& path)
 {
@@ -70,25 +67,21 @@ void ImportDialogTest::EditCell(int row, int column, const QString& text)
     QLineEdit* editor = OpenEditor(row, column);
     ASSERT_NE(editor, nullptr) << "no editor for cell " << row << "," << column;
     editor->selectAll();
-    if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
-    else TypeText(editor, text);
+    if (text.isEmpty())
+        QTest::keyClick(editor, Qt::Key_Delete);
+    else
+        TypeText(editor, text);
     CommitEditor(editor);
 }
 
-void ImportDialogTest::SelectCategory(int index)
-{
-    cmbCategory()->setCurrentIndex(index);
-}
+void ImportDialogTest::SelectCategory(int index) { cmbCategory()->setCurrentIndex(index); }
 
 QTableView* ImportDialogTest::grdEvents() const
 {
     return frmImport.findChild<QTableView*>(QStringLiteral("grdEvents"));
 }
 
-QTableView* ImportDialogTest::grdError() const
-{
-    return frmImport.findChild<QTableView*>(QStringLiteral("grdError"));
-}
+QTableView* ImportDialogTest::grdError() const { return frmImport.findChild<QTableView*>(QStringLiteral("grdError")); }
 
 QPlainTextEdit* ImportDialogTest::memContent() const
 {

@@ -2,9 +2,9 @@
 // the painted cells, corrections and deletions, the category choice, and storing.
 #include "ImportDialogFixture.h"
 
-#include "storage/MEvent.h"
 #include "bulk/UCsvExport.h"
 #include "bulk/UImportPaint.h"
+#include "storage/MEvent.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,15 +14,9 @@ namespace {
 
 const QString EnterDate = QStringLiteral("日付を入力してください。");
 const QString EnterTitle = QStringLiteral("タイトルを入力してください。");
-QString WrongDate(const QString& text)
-{
-    return QStringLiteral("正しい日付を入力してください。[") + text + u']';
-}
+QString WrongDate(const QString& text) { return QStringLiteral("正しい日付を入力してください。[") + text + u']'; }
 
-QByteArray Lines(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
-}
+QByteArray Lines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n"; }
 
 // Rows "<date>,タイトルN,詳細N" for N = 1..count, dated 1 January 2024 onwards.
 QStringList GoodLines(int count)
@@ -44,8 +38,8 @@ void ExpectRedExactlyWhereListed(const std::vector<QStringList>& rows, const std
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (int column : {1, 2}) {
             const QString location = QStringLiteral("%1-%2").arg(r + 1).arg(column);
-            const bool listed = std::any_of(errors.begin(), errors.end(),
-                                            [&](const TShownError& e) { return e.Location == location; });
+            const bool listed =
+                std::any_of(errors.begin(), errors.end(), [&](const TShownError& e) { return e.Location == location; });
             EXPECT_EQ(IsRed(ImportCellBackground(column, rows[r][column])), listed) << location.toStdString();
         }
     }
@@ -113,7 +107,7 @@ TEST_F(ImportDialogTest, ListsEveryFaultyCellInOrderAndPaintsIt)
     QStringList lines = GoodLines(10);
     lines[0] = QStringLiteral("2023-02-29,閏日ではない,");
     lines[1] = QStringLiteral("2024-01-02,,詳細2");
-    lines[2] = QStringLiteral(",,詳細3");  // empty date and empty title
+    lines[2] = QStringLiteral(",,詳細3"); // empty date and empty title
     lines[3] = QStringLiteral("   ");     // blanks only: three absent values
     lines[6] = QStringLiteral("2024/4/31,タイトル7");
     lines[9] = QStringLiteral("2024年1月10日,タイトル10");
@@ -162,8 +156,9 @@ TEST_F(ImportDialogTest, EditsAddAndRemoveErrors)
         EditCell(2, 1, QString());
         EditCell(0, 2, QString());
         EditCell(0, 1, QStringLiteral("2024-13-01"));
-        EXPECT_EQ(Errors(), (std::vector<TShownError>{
-                                {"1-1", WrongDate("2024-13-01")}, {"1-2", EnterTitle}, {"3-1", EnterDate}}));
+        EXPECT_EQ(
+            Errors(),
+            (std::vector<TShownError>{{"1-1", WrongDate("2024-13-01")}, {"1-2", EnterTitle}, {"3-1", EnterDate}}));
         ExpectRedExactlyWhereListed(Rows(), Errors());
         EXPECT_FALSE(Button("btnImport")->isEnabled());
 
@@ -303,9 +298,12 @@ TEST_F(ImportDialogTest, ImportButtonNeedsRowsNoErrorAndACategoryInAnyOrder)
         RunDialog([&] {
             for (std::size_t step = 0; step < order.size(); ++step) {
                 EXPECT_FALSE(Button("btnImport")->isEnabled());
-                if (order[step] == "open") OpenFile(path);
-                else if (order[step] == "fix") EditCell(1, 2, QStringLiteral("タイトル2"));
-                else SelectCategory(0);
+                if (order[step] == "open")
+                    OpenFile(path);
+                else if (order[step] == "fix")
+                    EditCell(1, 2, QStringLiteral("タイトル2"));
+                else
+                    SelectCategory(0);
             }
             EXPECT_TRUE(Button("btnImport")->isEnabled());
             // Losing any one of the three disables it again.
@@ -329,8 +327,7 @@ TEST_F(ImportDialogTest, ExportedFileGivesAHeaderRowToDelete)
     const int family = db.AddCategory(QStringLiteral("家族"));
     db.AddEvent(2020, 2, 29, QStringLiteral("閏日の記念日"), family, 1, QStringLiteral("一行目\r\n二行目"));
     db.AddEvent(1999, 12, 31, QStringLiteral("大晦日, \"特別\""), family);
-    const QString path =
-        WriteFile(QStringLiteral("export.csv"), BuildExportCsv(TEvent::Select(TEventCondition{})));
+    const QString path = WriteFile(QStringLiteral("export.csv"), BuildExportCsv(TEvent::Select(TEventCondition{})));
 
     RunDialog([&] {
         OpenFile(path);
@@ -355,7 +352,7 @@ struct TFailingInsert {
     std::string Sql; // %1: the chosen category's id
 };
 
-class ImportFailureTest : public ImportDialogTest, public ::testing::WithParamInterface<TFailingInsert> {};
+class ImportFailureTest : public ImportDialogTest, public ::testing::WithParamInterface<TFailingInsert> { };
 
 TEST_P(ImportFailureTest, StoresNothingAndLeavesTheDialogAsItWas)
 {
@@ -372,7 +369,8 @@ TEST_P(ImportFailureTest, StoresNothingAndLeavesTheDialogAsItWas)
         ASSERT_TRUE(Button("btnImport")->isEnabled());
         const auto rowsBefore = Rows();
 
-        const QString sql = QString::fromStdString(GetParam().Sql).replace(QStringLiteral("%1"), QString::number(chosen));
+        const QString sql =
+            QString::fromStdString(GetParam().Sql).replace(QStringLiteral("%1"), QString::number(chosen));
         db.Connection().ExecSQL(sql.toUtf8().constData());
         platform.ExpectError(QString());
         Button("btnImport")->click();
@@ -406,7 +404,7 @@ struct TUnreadableFile {
     QByteArray Bytes; // empty: no file at all
 };
 
-class UnreadableFileTest : public ImportDialogTest, public ::testing::WithParamInterface<TUnreadableFile> {};
+class UnreadableFileTest : public ImportDialogTest, public ::testing::WithParamInterface<TUnreadableFile> { };
 
 TEST_P(UnreadableFileTest, ChangesNothing)
 {
@@ -452,13 +450,12 @@ TEST_P(UnreadableFileTest, ChangesNothing)
     EXPECT_FALSE(platform.BoxTexts().at(0).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnreadableFileTest,
-    ::testing::Values(
-        // "2024-01-01,予定" in Shift_JIS on the second line.
-        TUnreadableFile{"NotUtf8", QByteArray("2024-01-01,ok\r\n2024-01-02,\x97\x5c\x92\xe8\r\n")},
-        TUnreadableFile{"Missing", QByteArray()}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableFileTest,
+                         ::testing::Values(
+                             // "2024-01-01,予定" in Shift_JIS on the second line.
+                             TUnreadableFile{"NotUtf8", QByteArray("2024-01-01,ok\r\n2024-01-02,\x97\x5c\x92\xe8\r\n")},
+                             TUnreadableFile{"Missing", QByteArray()}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ImportDialogTest, KeepsLongValuesWholeUpToTheDatabase)
 {
@@ -493,13 +490,13 @@ TEST_F(ImportDialogTest, KeepsLongValuesWholeUpToTheDatabase)
 // What the category manager does while the import dialog waits for it.
 struct TCategoryChange {
     const char* Name;
-    int SelectedBefore;    // combo index before, -1 for none
-    std::string Sql;       // run inside the category manager
-    int SelectedAfter;     // combo index after, -1 for none
+    int SelectedBefore; // combo index before, -1 for none
+    std::string Sql;    // run inside the category manager
+    int SelectedAfter;  // combo index after, -1 for none
     QStringList NamesAfter;
 };
 
-class CategoryButtonTest : public ImportDialogTest, public ::testing::WithParamInterface<TCategoryChange> {};
+class CategoryButtonTest : public ImportDialogTest, public ::testing::WithParamInterface<TCategoryChange> { };
 
 TEST_P(CategoryButtonTest, KeepsAChosenCategoryThatStillExists)
 {
@@ -529,12 +526,17 @@ TEST_P(CategoryButtonTest, KeepsAChosenCategoryThatStillExists)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CategoryButtonTest,
     ::testing::Values(
-        TCategoryChange{"RenamedAndMovedToTheTop", 1,
-                        "UPDATE categories SET name = '親戚', sort_order = 0 WHERE name = '家族';", 0,
+        TCategoryChange{"RenamedAndMovedToTheTop",
+                        1,
+                        "UPDATE categories SET name = '親戚', sort_order = 0 WHERE name = '家族';",
+                        0,
                         {"親戚", "仕事", "趣味"}},
         TCategoryChange{"AnotherDeleted", 2, "DELETE FROM categories WHERE name = '仕事';", 1, {"家族", "趣味"}},
         TCategoryChange{"ChosenDeleted", 1, "DELETE FROM categories WHERE name = '家族';", -1, {"仕事", "趣味"}},
-        TCategoryChange{"NoneChosenBefore", -1, "INSERT INTO categories (name, sort_order) VALUES ('新規', 9);", -1,
+        TCategoryChange{"NoneChosenBefore",
+                        -1,
+                        "INSERT INTO categories (name, sort_order) VALUES ('新規', 9);",
+                        -1,
                         {"仕事", "家族", "趣味", "新規"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -685,10 +687,11 @@ TEST_F(ImportDialogTest, ShowsTheBusyCursorWhileOpeningAFile)
     const QString path = WriteFile(QStringLiteral("busy.csv"), Lines(GoodLines(3)));
     RunDialog([&] {
         std::vector<Qt::CursorShape> shapes;
-        const QMetaObject::Connection watch = QObject::connect(grdEvents()->model(), &QAbstractItemModel::modelReset, grdEvents(), [&] {
-            const QCursor* cursor = QApplication::overrideCursor();
-            shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
-        });
+        const QMetaObject::Connection watch =
+            QObject::connect(grdEvents()->model(), &QAbstractItemModel::modelReset, grdEvents(), [&] {
+                const QCursor* cursor = QApplication::overrideCursor();
+                shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+            });
         OpenFile(path);
         EXPECT_EQ(shapes, std::vector<Qt::CursorShape>{Qt::WaitCursor});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "restored after opening";

@@ -13,7 +13,8 @@ TEST(ImportHelpText, HasItsThirtyTwoLinesWithTheirWideCharacters)
     ASSERT_EQ(lines.size(), 32);
     EXPECT_EQ(lines[0], QStringLiteral("■データインポート機能"));
     EXPECT_EQ(lines[15], QStringLiteral("ヘッダ行") + QString(6, QChar(0x3000)) + QStringLiteral("\uFF1A不要"));
-    EXPECT_EQ(lines[16], QStringLiteral("項目") + QString(8, QChar(0x3000)) + QStringLiteral("\uFF1A日付、タイトル、詳細"));
+    EXPECT_EQ(lines[16],
+              QStringLiteral("項目") + QString(8, QChar(0x3000)) + QStringLiteral("\uFF1A日付、タイトル、詳細"));
     EXPECT_EQ(lines[21], QStringLiteral("年は1\uFF5E9999の範囲で利用できます。"));
     EXPECT_EQ(lines[31], QStringLiteral("2023.03.01,\"タイトル2,1\","));
     for (int empty : {1, 3, 5, 9, 11, 13, 17, 20, 22, 24, 26, 28}) EXPECT_TRUE(lines[empty].isEmpty()) << empty;

@@ -1,8 +1,8 @@
 // The search dialog driven through its controls: the criteria and their checks, the
 // selection, editing and deleting a listed event, and the export to a real file.
+#include "bulk/FSearch.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
-#include "bulk/FSearch.h"
 #include "storage/MSettings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
@@ -26,7 +26,7 @@ namespace {
 
 // The controls of the search dialog.
 struct TSearch {
-    explicit TSearch(TForm& form) : Form(form) {}
+    explicit TSearch(TForm& form) : Form(form) { }
 
     void TypeDates(const QStringList& from, const QStringList& to)
     {
@@ -164,8 +164,10 @@ TEST_F(SearchDialogTest, ListsWhatMeetsEveryGivenCriterion)
             SCOPED_TRACE(c.name);
             s.TypeDates(c.from, c.to);
             TypeInto(s.Title, c.title);
-            if (c.category >= 0) Choose(s.Category, c.category);
-            else s.Category.setCurrentIndex(-1);
+            if (c.category >= 0)
+                Choose(s.Category, c.category);
+            else
+                s.Category.setCurrentIndex(-1);
             TypeInto(s.Content, c.content);
             Click(s.Search);
             EXPECT_EQ(s.Titles(), c.titles);
@@ -176,8 +178,9 @@ TEST_F(SearchDialogTest, ListsWhatMeetsEveryGivenCriterion)
         // The list shows each event's own date, its category and its title.
         Click(s.Clear);
         Click(s.Search);
-        EXPECT_EQ(s.Column(0), (QStringList{u"2019-12-31"_qs, u"2020-01-01"_qs, u"2020-02-29"_qs, u"2020-02-29"_qs,
-                                            u"2021-05-05"_qs}));
+        EXPECT_EQ(
+            s.Column(0),
+            (QStringList{u"2019-12-31"_qs, u"2020-01-01"_qs, u"2020-02-29"_qs, u"2020-02-29"_qs, u"2021-05-05"_qs}));
         EXPECT_EQ(s.Column(1), (QStringList{u"家庭"_qs, u"家庭"_qs, u"仕事"_qs, u"家庭"_qs, u"仕事"_qs}));
     });
 }
@@ -207,8 +210,10 @@ TEST_F(SearchDialogTest, ADateEndThatIsIncompleteOrImpossibleStopsTheSearch)
             SCOPED_TRACE(c.text.toStdString() + " " + c.from.join(u'/').toStdString());
             s.TypeDates(c.from, c.to);
             TypeInto(s.Title, QString());
-            if (c.conversion) platform.ExpectError(c.text);
-            else platform.ExpectMessage(c.text);
+            if (c.conversion)
+                platform.ExpectError(c.text);
+            else
+                platform.ExpectMessage(c.text);
             Click(s.Search);
             EXPECT_EQ(s.Focus(), QString::fromUtf16(c.focus));
             // Nothing was searched: the list and its selection stay.
@@ -346,8 +351,9 @@ TEST_F(SearchDialogTest, ExportWritesTheListedResultAfterAskingAboutAnExistingFi
     TSettings::WriteSetting(u"EventDateFormat"_qs, u"yyyy/m/d"_qs);
     const QString path = db.Folder() + u"/result.csv"_qs;
     const QByteArray header = "\xEF\xBB\xBF日付,タイトル,詳細,カテゴリー\r\n";
-    const QByteArray leapDays = header + "2020-02-29,\"閏日 50%\",詳細あり,仕事\r\n"
-                                         "2020-02-29,閏日2,家,家庭\r\n";
+    const QByteArray leapDays = header +
+        "2020-02-29,\"閏日 50%\",詳細あり,仕事\r\n"
+        "2020-02-29,閏日2,家,家庭\r\n";
     Run([&](TSearch& s) {
         // Before any search the file holds the header line only.
         platform.ExpectSaveFile(path).ExpectMessage(u"0件のデータをエクスポートしました。"_qs);
@@ -397,9 +403,9 @@ TEST_F(SearchDialogTest, ExportFormatIsTheNamesExtensionElseTheChosenFilters)
         const char* written;
         bool ics;
     } cases[] = {
-        {"a.ics", 0, "a.ics", true},      {"b.csv", 1, "b.csv", false}, {"c.ICS", 2, "c.ICS", true},
-        {"d", 1, "d.ics", true},          {"e", 0, "e.csv", false},     {"f", 2, "f", false},
-        {"g.txt", 1, "g.txt.ics", true},  {"h.txt", 0, "h.txt.csv", false},
+        {"a.ics", 0, "a.ics", true},     {"b.csv", 1, "b.csv", false},     {"c.ICS", 2, "c.ICS", true},
+        {"d", 1, "d.ics", true},         {"e", 0, "e.csv", false},         {"f", 2, "f", false},
+        {"g.txt", 1, "g.txt.ics", true}, {"h.txt", 0, "h.txt.csv", false},
     };
     Run([&](TSearch& s) {
         TypeInto(s.Title, u"閏日"_qs);
@@ -414,7 +420,8 @@ TEST_F(SearchDialogTest, ExportFormatIsTheNamesExtensionElseTheChosenFilters)
                 EXPECT_TRUE(bytes.startsWith("BEGIN:VCALENDAR\r\n")) << bytes.left(20).toStdString();
                 EXPECT_EQ(bytes.count("\r\nBEGIN:VEVENT\r\n"), 2);
             } else {
-                EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF日付,タイトル,詳細,カテゴリー\r\n")) << bytes.left(20).toStdString();
+                EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF日付,タイトル,詳細,カテゴリー\r\n"))
+                    << bytes.left(20).toStdString();
             }
         }
     });
@@ -451,7 +458,9 @@ TEST_F(SearchDialogTest, IcsExportAsksBeforeReplacingAFileAndLeavesItWhenNotWrit
             << platform.BoxTexts().back().toStdString();
         EXPECT_FALSE(QDir(db.Folder() + u"/missing"_qs).exists());
 
-        platform.ExpectSaveFile(path, 0).ExpectConfirm(overwrite, true).ExpectMessage(u"5件のデータをエクスポートしました。"_qs);
+        platform.ExpectSaveFile(path, 0)
+            .ExpectConfirm(overwrite, true)
+            .ExpectMessage(u"5件のデータをエクスポートしました。"_qs);
         Click(s.Export);
     });
     const QByteArray bytes = ReadFile(path);
@@ -541,10 +550,11 @@ TEST_F(SearchDialogTest, ShowsTheBusyCursorWhileSearching)
 {
     Run([&](TSearch& s) {
         std::vector<Qt::CursorShape> shapes;
-        const QMetaObject::Connection watch = QObject::connect(s.List.model(), &QAbstractItemModel::modelReset, &s.List, [&] {
-            const QCursor* cursor = QApplication::overrideCursor();
-            shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
-        });
+        const QMetaObject::Connection watch =
+            QObject::connect(s.List.model(), &QAbstractItemModel::modelReset, &s.List, [&] {
+                const QCursor* cursor = QApplication::overrideCursor();
+                shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+            });
         Click(s.Search);
         ASSERT_FALSE(shapes.empty());
         for (const Qt::CursorShape shape : shapes) EXPECT_EQ(shape, Qt::WaitCursor);

@@ -32,7 +32,7 @@ class TFakeNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit TFakeNotifications(QStringList capabilities) : FCapabilities(std::move(capabilities)) {}
+    explicit TFakeNotifications(QStringList capabilities) : FCapabilities(std::move(capabilities)) { }
 
     std::vector<TReceived> Received()
     {
@@ -65,8 +65,8 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         ASSERT_TRUE(daemon.waitForStarted());
         while (!daemon.canReadLine()) ASSERT_TRUE(daemon.waitForReadyRead(5000));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
@@ -113,7 +113,8 @@ TEST_F(DBusNotifierTest, TheNotificationReachesTheServiceWithTheBodyEscapedOnlyF
         QString body;
     } cases[] = {
         {{QStringLiteral("body")}, QStringLiteral("A <b> & \"C\"\nほか2件")},
-        {{QStringLiteral("body"), QStringLiteral("body-markup")}, QStringLiteral("A &lt;b&gt; &amp; &quot;C&quot;\nほか2件")},
+        {{QStringLiteral("body"), QStringLiteral("body-markup")},
+         QStringLiteral("A &lt;b&gt; &amp; &quot;C&quot;\nほか2件")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -151,7 +152,8 @@ TEST_F(DBusNotifierTest, ABusWithoutTheServiceOrNoBusAtAllIsAnErrorThatSaysSo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.connection.toStdString());
         connections << c.connection;
-        const QDBusConnection bus = QDBusConnection::connectToBus(c.address.isEmpty() ? address : c.address, c.connection);
+        const QDBusConnection bus =
+            QDBusConnection::connectToBus(c.address.isEmpty() ? address : c.address, c.connection);
         try {
             TDBusNotifier(bus).Notify(notification);
             ADD_FAILURE() << "no error";

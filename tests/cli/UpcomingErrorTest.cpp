@@ -37,10 +37,7 @@ TFolderState StateOf(const QString& folder)
     return state;
 }
 
-QStringList Args(const char* text)
-{
-    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
-}
+QStringList Args(const char* text) { return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts); }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -71,15 +68,9 @@ TEST_F(UpcomingErrorTest, NoRunChangesTheDatabaseFileOrItsFolder)
         int status;
         bool notifyFails = false;
     } cases[] = {
-        {"", 0},
-        {"--format tsv --days 366", 0},
-        {"--format json --from 9999-12-30", 0},
-        {"--notify", 0},
-        {"--notify", 1, true},
-        {"--category 無い", 1},
-        {"--days 0", 1},
-        {"--from 2023-02-29", 1},
-        {"--bogus", 2},
+        {"", 0},         {"--format tsv --days 366", 0}, {"--format json --from 9999-12-30", 0},
+        {"--notify", 0}, {"--notify", 1, true},          {"--category 無い", 1},
+        {"--days 0", 1}, {"--from 2023-02-29", 1},       {"--bogus", 2},
         {"--help", 0},
     };
     const TFolderState before = StateOf(db.Folder());
@@ -101,9 +92,12 @@ TEST_F(UpcomingErrorTest, AMissingFileIsNoDataYetAndNothingIsMade)
     } cases[] = {{"text", ""}, {"tsv", "日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n"}, {"json", "[\n]\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        const TRunResult r = Run({QStringLiteral("--db"), missing, QStringLiteral("--format"), QString::fromUtf8(c.format)});
+        const TRunResult r =
+            Run({QStringLiteral("--db"), missing, QStringLiteral("--format"), QString::fromUtf8(c.format)});
         EXPECT_EQ(r.Status, 0);
-        EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: まだデータがありません (%1 はまだ作られていません)\n").arg(missing));
+        EXPECT_EQ(
+            r.Err,
+            QStringLiteral("marlune-upcoming: まだデータがありません (%1 はまだ作られていません)\n").arg(missing));
         EXPECT_EQ(r.Out, QString::fromUtf8(c.out)); // the empty result of the format
     }
 
@@ -130,7 +124,8 @@ TEST_F(UpcomingErrorTest, AFileItCannotReadFailsNamingTheFileAndIsLeftAsItWas)
         std::function<void()> make;
         const char* message;
     } cases[] = {
-        {"text", [&] { WriteFile(path, "これはデータベースではありません\n"); }, "Marlune のデータベースではありません"},
+        {"text", [&] { WriteFile(path, "これはデータベースではありません\n"); },
+         "Marlune のデータベースではありません"},
         {"empty", [&] { WriteFile(path, QByteArray()); }, "Marlune のデータベースではありません"},
         {"other tables", [&] { MakeDatabase(path, "CREATE TABLE notes (id INTEGER, text TEXT);"); },
          "Marlune のデータベースではありません"},
@@ -146,7 +141,8 @@ TEST_F(UpcomingErrorTest, AFileItCannotReadFailsNamingTheFileAndIsLeftAsItWas)
         c.make();
         const TFolderState before = StateOf(folder.path());
         for (const char* format : {"text", "json", "tsv"}) {
-            const TRunResult r = Run({QStringLiteral("--db"), path, QStringLiteral("--format"), QString::fromUtf8(format)});
+            const TRunResult r =
+                Run({QStringLiteral("--db"), path, QStringLiteral("--format"), QString::fromUtf8(format)});
             EXPECT_EQ(r.Status, 1);
             EXPECT_EQ(r.Out, QString());
             EXPECT_TRUE(r.Err.startsWith(QStringLiteral("marlune-upcoming: ") + QString::fromUtf8(c.message)))
@@ -167,9 +163,10 @@ TEST_F(UpcomingErrorTest, AFileLockedByAWriterFailsAfterTheWait)
     db.Connection().ExecSQL("ROLLBACK;");
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, QString());
-    EXPECT_EQ(r.Err,
-              QStringLiteral("marlune-upcoming: データベースファイルがほかのプログラムにロックされていて読めません: %1\n")
-                  .arg(db.Path()));
+    EXPECT_EQ(
+        r.Err,
+        QStringLiteral("marlune-upcoming: データベースファイルがほかのプログラムにロックされていて読めません: %1\n")
+            .arg(db.Path()));
     EXPECT_EQ(StateOf(db.Folder()), before);
 }
 
@@ -180,12 +177,15 @@ TEST_F(UpcomingErrorTest, ArgumentErrorsGiveTheirStatusAndAMessageOnlyOnStderr)
         int status;
         const char* message;
     } cases[] = {
-        {"--bogus", 2, "marlune-upcoming: 知らないオプションです: --bogus\n使い方は marlune-upcoming --help で確かめてください\n"},
+        {"--bogus", 2,
+         "marlune-upcoming: 知らないオプションです: --bogus\n使い方は marlune-upcoming --help で確かめてください\n"},
         {"--format csv", 2,
-         "marlune-upcoming: --format には text、tsv、json のどれかを指定してください: csv\n使い方は marlune-upcoming --help "
+         "marlune-upcoming: --format には text、tsv、json のどれかを指定してください: csv\n使い方は marlune-upcoming "
+         "--help "
          "で確かめてください\n"},
         {"--days 400", 1, "marlune-upcoming: --days には 1 から 366 までの整数を指定してください: 400\n"},
-        {"--from 2024-02-30", 1, "marlune-upcoming: --from の日付が正しくありません (YYYY-MM-DD で、実在する日付): 2024-02-30\n"},
+        {"--from 2024-02-30", 1,
+         "marlune-upcoming: --from の日付が正しくありません (YYYY-MM-DD で、実在する日付): 2024-02-30\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -208,7 +208,8 @@ TEST_F(UpcomingErrorTest, HelpAndVersionGoToStdout)
         EXPECT_TRUE(help.Out.contains(QString::fromUtf8(option))) << option;
     const TRunResult version = RunPlain(Args("--version"));
     EXPECT_EQ(version.Status, 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^marlune-upcoming \\d+\\.\\d+\\.\\d+\\n$")).match(version.Out).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^marlune-upcoming \\d+\\.\\d+\\.\\d+\\n$")).match(version.Out).hasMatch())
         << version.Out.toStdString();
     EXPECT_EQ(help.Err + version.Err, QString());
 }
@@ -221,6 +222,7 @@ TEST_F(UpcomingErrorTest, AStoredDateThatIsNoRealDateIsSkippedWithAWarning)
     const TRunResult r = Run(Args("--from 2023-02-28 --days 1"));
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, QStringLiteral("2023-02-28(火)  今日  23年  家族  A\n"));
-    EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 20230229)\n")
-                         .arg(bad));
+    EXPECT_EQ(r.Err,
+              QStringLiteral("marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 20230229)\n")
+                  .arg(bad));
 }

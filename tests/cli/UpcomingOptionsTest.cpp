@@ -6,10 +6,7 @@
 
 namespace {
 
-QStringList Args(const char* text)
-{
-    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
-}
+QStringList Args(const char* text) { return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts); }
 
 } // namespace
 

@@ -62,8 +62,8 @@ TEST_F(UpcomingOutputTest, TextListsEachFallingDayWithDaysUntilYearsSinceCategor
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
-        const TRunResult r = Run({QStringLiteral("--from"), QString::fromUtf8(c.from), QStringLiteral("--days"),
-                                  QString::fromUtf8(c.days)});
+        const TRunResult r = Run(
+            {QStringLiteral("--from"), QString::fromUtf8(c.from), QStringLiteral("--days"), QString::fromUtf8(c.days)});
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Out, c.text);
         EXPECT_EQ(r.Err, QString());
@@ -96,11 +96,13 @@ TEST_F(UpcomingOutputTest, CategoryKeepsTheEventsOfTheCategoryWithExactlyThatNam
 
 TEST_F(UpcomingOutputTest, TsvHasAHeaderAndTheSameFieldsSeparatedByTabs)
 {
-    const TRunResult r = Run({QStringLiteral("--from=2024-12-30"), QStringLiteral("--days=4"), QStringLiteral("--format=tsv")});
+    const TRunResult r =
+        Run({QStringLiteral("--from=2024-12-30"), QStringLiteral("--days=4"), QStringLiteral("--format=tsv")});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, Lines({"日付\t曜日\tあと\t経過\tカテゴリー\tタイトル", "2024-12-30\t月\t今日\t4年\t仕事\tT ab line",
-                            "2024-12-31\t火\t明日\t25年\t家族\tY", "2025-01-01\t水\t2日後\t1年\t家族\tQ",
-                            "2025-01-01\t水\t2日後\t\t仕事\tN"}));
+    EXPECT_EQ(r.Out,
+              Lines({"日付\t曜日\tあと\t経過\tカテゴリー\tタイトル", "2024-12-30\t月\t今日\t4年\t仕事\tT ab line",
+                     "2024-12-31\t火\t明日\t25年\t家族\tY", "2025-01-01\t水\t2日後\t1年\t家族\tQ",
+                     "2025-01-01\t水\t2日後\t\t仕事\tN"}));
     EXPECT_EQ(Run({QStringLiteral("--from=2024-03-02"), QStringLiteral("--format=tsv")}).Out,
               Lines({"日付\t曜日\tあと\t経過\tカテゴリー\tタイトル"}));
 }
@@ -121,14 +123,15 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
     const QJsonArray leap = read("2024-02-27");
     ASSERT_EQ(leap.size(), 6);
     const QJsonObject first = leap[0].toObject();
-    EXPECT_EQ(first, (QJsonObject{{QStringLiteral("id"), a},
-                                  {QStringLiteral("date"), QStringLiteral("2024-02-28")},
-                                  {QStringLiteral("daysUntil"), 1},
-                                  {QStringLiteral("yearsSince"), 24},
-                                  {QStringLiteral("recordedDate"), QStringLiteral("2000-02-28")},
-                                  {QStringLiteral("category"), QStringLiteral("家族")},
-                                  {QStringLiteral("title"), QStringLiteral("A")},
-                                  {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")}}));
+    EXPECT_EQ(first,
+              (QJsonObject{{QStringLiteral("id"), a},
+                           {QStringLiteral("date"), QStringLiteral("2024-02-28")},
+                           {QStringLiteral("daysUntil"), 1},
+                           {QStringLiteral("yearsSince"), 24},
+                           {QStringLiteral("recordedDate"), QStringLiteral("2000-02-28")},
+                           {QStringLiteral("category"), QStringLiteral("家族")},
+                           {QStringLiteral("title"), QStringLiteral("A")},
+                           {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")}}));
     const QJsonObject l301 = leap[4].toObject();
     EXPECT_EQ(l301[QStringLiteral("title")].toString(), QStringLiteral("L301"));
     EXPECT_EQ(l301[QStringLiteral("date")].toString(), QStringLiteral("2024-02-29"));
@@ -166,9 +169,11 @@ TEST_F(UpcomingOutputTest, TheNotificationListsTenEventsAndCountsTheRest)
     int added = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
-        for (; added < c.extra; ++added) db.AddEvent(2010 + added + 1, 3, 1, QStringLiteral("E%1").arg(added + 1), family);
+        for (; added < c.extra; ++added)
+            db.AddEvent(2010 + added + 1, 3, 1, QStringLiteral("E%1").arg(added + 1), family);
         notifier.Sent.clear();
-        const TRunResult r = Run({QStringLiteral("--from=2024-02-27"), QStringLiteral("--days=4"), QStringLiteral("--notify")});
+        const TRunResult r =
+            Run({QStringLiteral("--from=2024-02-27"), QStringLiteral("--days=4"), QStringLiteral("--notify")});
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Out, QString());
         EXPECT_EQ(r.Err, QString());
@@ -183,7 +188,8 @@ TEST_F(UpcomingOutputTest, TheNotificationListsTenEventsAndCountsTheRest)
 
 TEST_F(UpcomingOutputTest, NothingIsSentForASpanWithoutEvents)
 {
-    const TRunResult r = Run({QStringLiteral("--from=2024-03-02"), QStringLiteral("--days=30"), QStringLiteral("--notify")});
+    const TRunResult r =
+        Run({QStringLiteral("--from=2024-03-02"), QStringLiteral("--days=30"), QStringLiteral("--notify")});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out + r.Err, QString());
     EXPECT_TRUE(notifier.Sent.empty());

@@ -35,7 +35,7 @@ struct TFullDateCase {
     bool valid; // the parts read back as a calendar day
 };
 
-class FullDateEncoding : public ::testing::TestWithParam<TFullDateCase> {};
+class FullDateEncoding : public ::testing::TestWithParam<TFullDateCase> { };
 
 TEST_P(FullDateEncoding, ReadsBackItsPartsAndItsDay)
 {
@@ -55,15 +55,14 @@ TEST_P(FullDateEncoding, ReadsBackItsPartsAndItsDay)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FullDateEncoding,
-    ::testing::Values(TFullDateCase{1, 1, 1, 10101, 101, true}, TFullDateCase{2020, 2, 29, 20200229, 229, true},
-                      TFullDateCase{1999, 12, 31, 19991231, 1231, true}, TFullDateCase{9999, 12, 31, 99991231, 1231, true},
-                      TFullDateCase{2023, 2, 29, 20230229, 229, false}, TFullDateCase{0, 0, 0, 0, 0, false},
-                      // Parts out of range carry into their neighbours.
-                      TFullDateCase{2021, 1, 150, 20210250, 250, false},
-                      TFullDateCase{10000, 1, 1, 100000101, 101, false},
-                      // Beyond 32 bits the arithmetic wraps instead of overflowing.
-                      TFullDateCase{2147483647, 0, 0, int(2147483647u * 10000u), int(2147483647u * 10000u) % 10000,
-                                    false}));
+    ::testing::Values(
+        TFullDateCase{1, 1, 1, 10101, 101, true}, TFullDateCase{2020, 2, 29, 20200229, 229, true},
+        TFullDateCase{1999, 12, 31, 19991231, 1231, true}, TFullDateCase{9999, 12, 31, 99991231, 1231, true},
+        TFullDateCase{2023, 2, 29, 20230229, 229, false}, TFullDateCase{0, 0, 0, 0, 0, false},
+        // Parts out of range carry into their neighbours.
+        TFullDateCase{2021, 1, 150, 20210250, 250, false}, TFullDateCase{10000, 1, 1, 100000101, 101, false},
+        // Beyond 32 bits the arithmetic wraps instead of overflowing.
+        TFullDateCase{2147483647, 0, 0, int(2147483647u * 10000u), int(2147483647u * 10000u) % 10000, false}));
 
 } // namespace
 
@@ -91,5 +90,6 @@ TEST(DatePattern, DefaultPatternsAndFurtherTokens)
         EXPECT_EQ(FormatDatePattern(QString::fromUtf16(c.pattern), c.date, c.locale), QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.pattern).toStdString();
     }
-    EXPECT_EQ(FormatDatePattern(QString(), QDate(2024, 4, 6), ja), ja.toString(QDate(2024, 4, 6), QLocale::ShortFormat));
+    EXPECT_EQ(FormatDatePattern(QString(), QDate(2024, 4, 6), ja),
+              ja.toString(QDate(2024, 4, 6), QLocale::ShortFormat));
 }

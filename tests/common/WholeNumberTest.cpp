@@ -10,7 +10,7 @@ struct TCase {
     std::optional<int> value;
 };
 
-class WholeNumberRule : public ::testing::TestWithParam<TCase> {};
+class WholeNumberRule : public ::testing::TestWithParam<TCase> { };
 
 TEST_P(WholeNumberRule, ReadsTextAsTheRuleSays)
 {
@@ -31,11 +31,10 @@ TEST_P(WholeNumberRule, ReadsTextAsTheRuleSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WholeNumberRule,
-    ::testing::Values(TCase{u"0", 0}, TCase{u"42", 42}, TCase{u"007", 7}, TCase{u"   12", 12},
-                      TCase{u"+5", 5}, TCase{u"-5", -5}, TCase{u"  -0012", -12},
-                      TCase{u"2147483647", 2147483647}, TCase{u"-2147483648", -2147483647 - 1},
-                      TCase{u"2147483648", std::nullopt}, TCase{u"-2147483649", std::nullopt},
-                      TCase{u"99999999999999999999", std::nullopt},
+    ::testing::Values(TCase{u"0", 0}, TCase{u"42", 42}, TCase{u"007", 7}, TCase{u"   12", 12}, TCase{u"+5", 5},
+                      TCase{u"-5", -5}, TCase{u"  -0012", -12}, TCase{u"2147483647", 2147483647},
+                      TCase{u"-2147483648", -2147483647 - 1}, TCase{u"2147483648", std::nullopt},
+                      TCase{u"-2147483649", std::nullopt}, TCase{u"99999999999999999999", std::nullopt},
                       TCase{u"$7E8", 2024}, TCase{u"x1f", 31}, TCase{u"X1F", 31}, TCase{u"0x10", 16},
                       TCase{u"0X10", 16}, TCase{u"-$10", -16}, TCase{u"$0000FF", 255},
                       TCase{u"$100000000", std::nullopt},
@@ -43,12 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{u"$7FFFFFFF", 2147483647}, TCase{u"0x7fffffff", 2147483647},
                       TCase{u"-$80000000", -2147483647 - 1}, TCase{u"$80000000", std::nullopt},
                       TCase{u"$FFFFFFFF", std::nullopt}, TCase{u"-x80000001", std::nullopt},
-                      TCase{u"0x00000000FFFFFFFF", std::nullopt},
-                      TCase{u"", std::nullopt}, TCase{u"   ", std::nullopt}, TCase{u"+", std::nullopt},
-                      TCase{u"-", std::nullopt}, TCase{u"$", std::nullopt}, TCase{u"0x", std::nullopt},
-                      TCase{u"+$", std::nullopt}, TCase{u"12 ", std::nullopt}, TCase{u"1 2", std::nullopt},
-                      TCase{u"\t12", std::nullopt}, TCase{u"12a", std::nullopt}, TCase{u"$G", std::nullopt},
-                      TCase{u"１２", std::nullopt}, TCase{u"+-1", std::nullopt}, TCase{u"0b1", std::nullopt},
-                      TCase{u"x", std::nullopt}));
+                      TCase{u"0x00000000FFFFFFFF", std::nullopt}, TCase{u"", std::nullopt}, TCase{u"   ", std::nullopt},
+                      TCase{u"+", std::nullopt}, TCase{u"-", std::nullopt}, TCase{u"$", std::nullopt},
+                      TCase{u"0x", std::nullopt}, TCase{u"+$", std::nullopt}, TCase{u"12 ", std::nullopt},
+                      TCase{u"1 2", std::nullopt}, TCase{u"\t12", std::nullopt}, TCase{u"12a", std::nullopt},
+                      TCase{u"$G", std::nullopt}, TCase{u"１２", std::nullopt}, TCase{u"+-1", std::nullopt},
+                      TCase{u"0b1", std::nullopt}, TCase{u"x", std::nullopt}));
 
 } // namespace

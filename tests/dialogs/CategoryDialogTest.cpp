@@ -23,10 +23,7 @@ QString DeleteQuestion(int count)
         .arg(count);
 }
 
-void CloseManager(TForm& form)
-{
-    Click(Find<QPushButton>(form, QStringLiteral("btnClose")));
-}
+void CloseManager(TForm& form) { Click(Find<QPushButton>(form, QStringLiteral("btnClose"))); }
 
 class CategoryDialogTest : public DialogTest {
 protected:

@@ -2,8 +2,8 @@
 // Driving the editing dialogs: the category list and its pictures, and one
 // instance of each dialog on a test database.
 #include "dialogs/FCategory.h"
-#include "dialogs/UCategoryItems.h"
 #include "dialogs/FEvent.h"
+#include "dialogs/UCategoryItems.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"

@@ -202,8 +202,9 @@ TEST_F(EventDialogTest, AFailedCheckShowsOnlyTheFirstMessageMovesTheFocusAndKeep
             platform.VerifyAllUsed();
             EXPECT_EQ(editor.Focus()->objectName(), QString::fromLatin1(c.focus));
             EXPECT_TRUE(editor.Form.isVisible());
-            EXPECT_EQ(editor.Date(), QString::fromLatin1(c.year) + u'/' + QString::fromLatin1(c.month) + u'/' +
-                                         QString::fromLatin1(c.day));
+            EXPECT_EQ(editor.Date(),
+                      QString::fromLatin1(c.year) + u'/' + QString::fromLatin1(c.month) + u'/' +
+                          QString::fromLatin1(c.day));
             EXPECT_EQ(editor.Title.text(), QString::fromLatin1(c.title));
             EXPECT_EQ(editor.Category.currentIndex(), c.category);
             EXPECT_EQ(editor.Content.toPlainText(), QStringLiteral("詳細"));
@@ -523,8 +524,9 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
         EXPECT_EQ(editor.CategoryButton.toolTip(), QStringLiteral("カテゴリーの編集をします"));
         QStringList rules;
         for (int i = 0; i < editor.Rule.count(); ++i) rules << editor.Rule.itemText(i);
-        EXPECT_EQ(rules, (QStringList{QStringLiteral("スキップする"), QStringLiteral("2月28日に表示する"),
-                                      QStringLiteral("3月1日に表示する")}));
+        EXPECT_EQ(rules,
+                  (QStringList{QStringLiteral("スキップする"), QStringLiteral("2月28日に表示する"),
+                               QStringLiteral("3月1日に表示する")}));
         struct TButton {
             QPushButton& button;
             QString text;
@@ -549,8 +551,9 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
         EXPECT_LT(editor.Add.geometry().right(), close.left());
 
         editor.TypeDate(QStringLiteral("2024"), QStringLiteral("2"), QStringLiteral("29"));
-        EXPECT_EQ(TabChain(editor.Year), (QStringList{"edtYear", "edtMonth", "edtDay", "cmbNonLeapYearProc", "edtTitle",
-                                                      "cmbCategory", "btnCategory", "memContent", "btnAdd", "btnClose"}));
+        EXPECT_EQ(TabChain(editor.Year),
+                  (QStringList{"edtYear", "edtMonth", "edtDay", "cmbNonLeapYearProc", "edtTitle", "cmbCategory",
+                               "btnCategory", "memContent", "btnAdd", "btnClose"}));
         // Resizing: the memo follows the width and the height.
         const QSize before = editor.Content.size();
         editor.Form.resize(800, 600);

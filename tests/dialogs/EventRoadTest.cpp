@@ -2,8 +2,8 @@
 // manager, the event added for 29 February, found on the days its rule names,
 // and its title changed in Edit mode.
 #include "DialogDriver.h"
-#include "storage/MEvent.h"
 #include "common/UCalendar.h"
+#include "storage/MEvent.h"
 
 #include <QComboBox>
 #include <QLineEdit>

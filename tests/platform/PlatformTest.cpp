@@ -1,10 +1,10 @@
 // The platform layer: the command guard, the dialogs' modal results, Qt's form of the
 // file filters, and Qt's save dialog with its filters.
-#include "support/ScriptedPlatform.h"
-#include "platform/UForm.h"
-#include "platform/UQtPlatform.h"
 #include "common/UMeasure.h"
 #include "common/UWholeNumber.h"
+#include "platform/UForm.h"
+#include "platform/UQtPlatform.h"
+#include "support/ScriptedPlatform.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -127,10 +127,11 @@ TEST(QtSaveDialog, ReportsTheChosenFilterAndAddsItsExtensionToANameWithout)
             QTest::keyClick(name, Qt::Key_Return);
         });
         int chosen = -1;
-        const auto file = platform.SaveFileName(
-            {QString(), QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*"), QStringLiteral("csv"), false,
-             &chosen});
-        EXPECT_EQ(file.value_or(u"(cancelled)"_qs).toStdString(), folder.filePath(QString::fromUtf8(c.chosen)).toStdString());
+        const auto file =
+            platform.SaveFileName({QString(), QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|ALL|*.*"),
+                                   QStringLiteral("csv"), false, &chosen});
+        EXPECT_EQ(file.value_or(u"(cancelled)"_qs).toStdString(),
+                  folder.filePath(QString::fromUtf8(c.chosen)).toStdString());
         EXPECT_EQ(chosen, c.filter);
     }
 }

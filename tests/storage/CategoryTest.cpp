@@ -1,7 +1,7 @@
 // Category records: their positions, the read-back after an insert, and writes
 // that happen only when something changed.
-#include "storage/MCategory.h"
 #include "StorageCheck.h"
+#include "storage/MCategory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Refusals of the database engine: the program's own failure with a Japanese
 // explanation and the engine's text, the wait for a file that another program has
 // locked, and commands that fail without changing anything.
-#include "storage/MCategory.h"
 #include "StorageCheck.h"
+#include "storage/MCategory.h"
 
 #include <QFile>
 #include <SQLiteCpp/Database.h>
@@ -23,7 +23,7 @@ struct TExplanationCase {
     const char16_t* says; // a part of the explanation; nullptr for none
 };
 
-class DataBaseErrorText : public ::testing::TestWithParam<TExplanationCase> {};
+class DataBaseErrorText : public ::testing::TestWithParam<TExplanationCase> { };
 
 TEST_P(DataBaseErrorText, ExplainsInJapaneseAndKeepsTheEngineText)
 {
@@ -46,21 +46,17 @@ TEST_P(DataBaseErrorText, ExplainsInJapaneseAndKeepsTheEngineText)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, DataBaseErrorText,
-    ::testing::Values(TExplanationCase{SQLITE_BUSY, u"他のプログラムに使われている"},
-                      TExplanationCase{SQLITE_BUSY_SNAPSHOT, u"他のプログラムに使われている"},
-                      TExplanationCase{SQLITE_LOCKED, u"他のプログラムに使われている"},
-                      TExplanationCase{SQLITE_FULL, u"空き容量が足りない"},
-                      TExplanationCase{SQLITE_READONLY, u"読み取り専用"},
-                      TExplanationCase{SQLITE_READONLY_DIRECTORY, u"読み取り専用"},
-                      TExplanationCase{SQLITE_PERM, u"読み取り専用"},
-                      TExplanationCase{SQLITE_CANTOPEN, u"開けませんでした"},
-                      TExplanationCase{SQLITE_IOERR_WRITE, u"読み書き中にエラー"},
-                      TExplanationCase{SQLITE_CORRUPT, u"壊れています"},
-                      TExplanationCase{SQLITE_NOTADB, u"壊れています"},
-                      TExplanationCase{SQLITE_NOMEM, u"メモリが足りない"},
-                      TExplanationCase{SQLITE_CONSTRAINT_FOREIGNKEY, nullptr},
-                      TExplanationCase{SQLITE_NOTFOUND, nullptr}, TExplanationCase{SQLITE_MISUSE, nullptr},
-                      TExplanationCase{SQLITE_ERROR, nullptr}));
+    ::testing::Values(
+        TExplanationCase{SQLITE_BUSY, u"他のプログラムに使われている"},
+        TExplanationCase{SQLITE_BUSY_SNAPSHOT, u"他のプログラムに使われている"},
+        TExplanationCase{SQLITE_LOCKED, u"他のプログラムに使われている"},
+        TExplanationCase{SQLITE_FULL, u"空き容量が足りない"}, TExplanationCase{SQLITE_READONLY, u"読み取り専用"},
+        TExplanationCase{SQLITE_READONLY_DIRECTORY, u"読み取り専用"}, TExplanationCase{SQLITE_PERM, u"読み取り専用"},
+        TExplanationCase{SQLITE_CANTOPEN, u"開けませんでした"},
+        TExplanationCase{SQLITE_IOERR_WRITE, u"読み書き中にエラー"}, TExplanationCase{SQLITE_CORRUPT, u"壊れています"},
+        TExplanationCase{SQLITE_NOTADB, u"壊れています"}, TExplanationCase{SQLITE_NOMEM, u"メモリが足りない"},
+        TExplanationCase{SQLITE_CONSTRAINT_FOREIGNKEY, nullptr}, TExplanationCase{SQLITE_NOTFOUND, nullptr},
+        TExplanationCase{SQLITE_MISUSE, nullptr}, TExplanationCase{SQLITE_ERROR, nullptr}));
 
 TEST(DataBaseError, ARecordNotFoundIsADataBaseErrorWithItsMessageAlone)
 {
@@ -71,8 +67,7 @@ TEST(DataBaseError, ARecordNotFoundIsADataBaseErrorWithItsMessageAlone)
 }
 
 // The failure that a step raises; fails the test when it raises none.
-template <class Step>
-EDataBaseError FailureOf(Step step)
+template <class Step> EDataBaseError FailureOf(Step step)
 {
     try {
         step();
@@ -208,8 +203,8 @@ TEST_F(DatabaseTest, ADiskThatIsFullStoresNoneOfTheImport)
     const int category = db.AddCategory(QStringLiteral("家族"));
     db.AddEvent(2020, 7, 14, QStringLiteral("誕生日"), category);
     // The file may not grow: the engine reports the disk as full.
-    DbConnection()->ExecSQL(("PRAGMA max_page_count = " + std::to_string(db.ScalarInt("PRAGMA page_count;")) + ";")
-                                .c_str());
+    DbConnection()->ExecSQL(
+        ("PRAGMA max_page_count = " + std::to_string(db.ScalarInt("PRAGMA page_count;")) + ";").c_str());
 
     TEventList events;
     for (int i = 0; i < 200; ++i) {

@@ -1,6 +1,6 @@
 // The two date encodings of an event and the 29 February rule's conversion.
-#include "storage/MEvent.h"
 #include "common/UWholeNumber.h"
+#include "storage/MEvent.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -83,8 +83,8 @@ TEST(EventDate, OnlyZeroOneAndTwoNameARuleOtherIntegersSkip)
         int value;
         TNonLeapYearProc proc;
     } cases[] = {
-        {0, TNonLeapYearProc::Skip},  {1, TNonLeapYearProc::Dispaly228}, {2, TNonLeapYearProc::Display301},
-        {3, TNonLeapYearProc::Skip},  {-1, TNonLeapYearProc::Skip},      {100, TNonLeapYearProc::Skip},
+        {0, TNonLeapYearProc::Skip},       {1, TNonLeapYearProc::Dispaly228}, {2, TNonLeapYearProc::Display301},
+        {3, TNonLeapYearProc::Skip},       {-1, TNonLeapYearProc::Skip},      {100, TNonLeapYearProc::Skip},
         {256 + 1, TNonLeapYearProc::Skip},
     };
     for (const auto& c : cases) EXPECT_EQ(TEvent::IntToNonLeapYearProc(c.value), c.proc) << c.value;

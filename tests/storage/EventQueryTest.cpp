@@ -1,8 +1,8 @@
 // The two list queries: the events of one day with the 29 February rule, and the
 // search by criteria; both ordered by date, then by the category's position.
-#include "storage/MCategory.h"
 #include "StorageCheck.h"
 #include "common/UCalendar.h"
+#include "storage/MCategory.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,7 @@ namespace {
 // Three categories whose positions run against their ids: 三 first, then 二, then 一.
 class EventQueryTest : public DatabaseTest {
 protected:
-    EventQueryTest()
-    {
-        db.Connection().ExecSQL(("UPDATE categories SET sort_order = 4 - sort_order;"));
-    }
+    EventQueryTest() { db.Connection().ExecSQL(("UPDATE categories SET sort_order = 4 - sort_order;")); }
 
     int one = db.AddCategory(QStringLiteral("一"));
     int two = db.AddCategory(QStringLiteral("二"));
@@ -47,11 +44,16 @@ TEST_F(EventQueryTest, TheTwentyNinthOfFebruaryIsListedByItsRuleInYearsWithoutIt
         int year, month, day;
         QStringList titles;
     } cases[] = {
-        {1900, 2, 28, Titles({"0228", "to228"})}, {1900, 3, 1, Titles({"0301", "to301"})},
-        {2000, 2, 28, Titles({"0228"})},          {2000, 2, 29, Titles({"skip", "to228", "to301"})},
-        {2000, 3, 1, Titles({"0301"})},           {2023, 2, 28, Titles({"0228", "to228"})},
-        {2023, 3, 1, Titles({"0301", "to301"})},  {2024, 2, 28, Titles({"0228"})},
-        {2024, 2, 29, Titles({"skip", "to228", "to301"})}, {2024, 3, 1, Titles({"0301"})},
+        {1900, 2, 28, Titles({"0228", "to228"})},
+        {1900, 3, 1, Titles({"0301", "to301"})},
+        {2000, 2, 28, Titles({"0228"})},
+        {2000, 2, 29, Titles({"skip", "to228", "to301"})},
+        {2000, 3, 1, Titles({"0301"})},
+        {2023, 2, 28, Titles({"0228", "to228"})},
+        {2023, 3, 1, Titles({"0301", "to301"})},
+        {2024, 2, 28, Titles({"0228"})},
+        {2024, 2, 29, Titles({"skip", "to228", "to301"})},
+        {2024, 3, 1, Titles({"0301"})},
         {2023, 3, 2, Titles({})},
     };
     for (const auto& c : cases) {
@@ -117,10 +119,20 @@ TEST_F(EventSearchTest, EachCriterionAndTheirCombination)
         {"title part", {.Title = QStringLiteral("生日")}, Titles({"誕生日"})},
         {"category", {.CategoryId = one}, Titles({"50%割引", "axb", "ＡＢＣ"})},
         {"detail part", {.Content = QStringLiteral("a_b")}, Titles({"5000円"})},
-        {"all together", {.FromDate = 20200101, .ToDate = 20211231, .Title = QStringLiteral("a"), .CategoryId = one,
-                          .Content = QStringLiteral("abc")}, Titles({"axb"})},
-        {"all together, detail not found", {.FromDate = 20200101, .ToDate = 20211231, .Title = QStringLiteral("a"),
-                                            .CategoryId = one, .Content = QStringLiteral("x")}, Titles({})},
+        {"all together",
+         {.FromDate = 20200101,
+          .ToDate = 20211231,
+          .Title = QStringLiteral("a"),
+          .CategoryId = one,
+          .Content = QStringLiteral("abc")},
+         Titles({"axb"})},
+        {"all together, detail not found",
+         {.FromDate = 20200101,
+          .ToDate = 20211231,
+          .Title = QStringLiteral("a"),
+          .CategoryId = one,
+          .Content = QStringLiteral("x")},
+         Titles({})},
         {"empty range", {.FromDate = 20210101, .ToDate = 20201231}, Titles({})},
     };
     for (const auto& c : cases) {
@@ -136,20 +148,11 @@ TEST_F(EventSearchTest, TextCriteriaMatchLiterallyAndOnlyAsciiLettersIgnoreCase)
         const char* content;
         QStringList titles;
     } cases[] = {
-        {"50%", "", Titles({"50%割引"})},
-        {"%", "", Titles({"50%割引"})},
-        {"a_b", "", Titles({"a_b"})},
-        {"_", "", Titles({"a_b"})},
-        {"\\", "", Titles({"C:\\temp"})},
-        {"c:\\t", "", Titles({"C:\\temp"})},
-        {"abc", "", Titles({"ABC"})},
-        {"ＡＢＣ", "", Titles({"ＡＢＣ"})},
-        {"ａｂｃ", "", Titles({})},
-        {"", "50%", Titles({"誕生日"})},
-        {"", "\\", Titles({"a_b"})},
-        {"", "カタカナ", Titles({"ABC"})},
-        {"", "かたかな", Titles({"ＡＢＣ"})},
-        {"", "c", Titles({"a_b", "axb"})},
+        {"50%", "", Titles({"50%割引"})},     {"%", "", Titles({"50%割引"})},     {"a_b", "", Titles({"a_b"})},
+        {"_", "", Titles({"a_b"})},           {"\\", "", Titles({"C:\\temp"})},   {"c:\\t", "", Titles({"C:\\temp"})},
+        {"abc", "", Titles({"ABC"})},         {"ＡＢＣ", "", Titles({"ＡＢＣ"})}, {"ａｂｃ", "", Titles({})},
+        {"", "50%", Titles({"誕生日"})},      {"", "\\", Titles({"a_b"})},        {"", "カタカナ", Titles({"ABC"})},
+        {"", "かたかな", Titles({"ＡＢＣ"})}, {"", "c", Titles({"a_b", "axb"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "title " << c.title << ", detail " << c.content);

@@ -1,8 +1,8 @@
 // The events falling on a span of days: the same events on the same days as the
 // day list gives day by day, the clamps of the span, and the index it runs on.
-#include "storage/MCategory.h"
 #include "StorageCheck.h"
 #include "common/UCalendar.h"
+#include "storage/MCategory.h"
 #include "storage/MDataBaseQuery.h"
 
 #include <QRegularExpression>
@@ -19,10 +19,7 @@ namespace {
 // Falling day as yyyymmdd, and the event's id: readable when a comparison fails.
 using TFall = std::pair<int, int>;
 
-int Ymd(const QDate& day)
-{
-    return day.year() * 10000 + day.month() * 100 + day.day();
-}
+int Ymd(const QDate& day) { return day.year() * 10000 + day.month() * 100 + day.day(); }
 
 std::vector<TFall> Falls(const TEventOccurrenceList& occurrences)
 {
@@ -45,8 +42,10 @@ protected:
         for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1), ++n) {
             const int year = 1950 + (n * 37) % 80;
             db.AddEvent(year, day.month(), day.day(), QStringLiteral("a%1").arg(n), categories[n % 3]);
-            if (n % 4 == 0) db.AddEvent(year, day.month(), day.day(), QStringLiteral("b%1").arg(n), categories[(n + 1) % 3]);
-            if (n % 5 == 0) db.AddEvent(year - 3, day.month(), day.day(), QStringLiteral("c%1").arg(n), categories[(n + 2) % 3]);
+            if (n % 4 == 0)
+                db.AddEvent(year, day.month(), day.day(), QStringLiteral("b%1").arg(n), categories[(n + 1) % 3]);
+            if (n % 5 == 0)
+                db.AddEvent(year - 3, day.month(), day.day(), QStringLiteral("c%1").arg(n), categories[(n + 2) % 3]);
         }
         // 29 February under each rule, and a recorded 29 February of a year without one.
         db.AddEvent(1996, 2, 29, QStringLiteral("skip"), two, 0);
@@ -69,8 +68,8 @@ protected:
         auto found = dayLists.find(key);
         if (found == dayLists.end()) {
             std::vector<TFall> falls;
-            for (const auto& event : TEvent::SelectByMmdd(day.month() * 100 + day.day(), TSortOrder::Asc,
-                                                          IsLeapYear(day.year())))
+            for (const auto& event :
+                 TEvent::SelectByMmdd(day.month() * 100 + day.day(), TSortOrder::Asc, IsLeapYear(day.year())))
                 if (categoryId == -1 || event->CategoryId() == categoryId) falls.emplace_back(Ymd(day), event->Id());
             found = dayLists.emplace(key, std::move(falls)).first;
         }
@@ -103,8 +102,8 @@ TEST_F(EventRangeTest, EverySpanGivesWhatTheDayListGivesDayByDay)
                 const auto& falls = DayList(day, categoryId);
                 expected.insert(expected.end(), falls.begin(), falls.end());
             }
-            SCOPED_TRACE(testing::Message() << "from " << Ymd(first) << ", " << c.days << " days, category "
-                                            << categoryId);
+            SCOPED_TRACE(testing::Message()
+                         << "from " << Ymd(first) << ", " << c.days << " days, category " << categoryId);
             ASSERT_EQ(Falls(TEvent::SelectByDayRange(first, last, categoryId)), expected);
         }
     }
@@ -196,8 +195,11 @@ TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
     for (const auto& sql : statements) {
         SCOPED_TRACE(sql);
         const QStringList steps = PlanOf(sql);
-        EXPECT_EQ(steps.filter(QStringLiteral("SEARCH events USING INDEX index_events_on_date_ind (date_ind>? AND "
-                                              "date_ind<?)")).size(), 1)
+        EXPECT_EQ(steps
+                      .filter(QStringLiteral("SEARCH events USING INDEX index_events_on_date_ind (date_ind>? AND "
+                                             "date_ind<?)"))
+                      .size(),
+                  1)
             << steps.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(steps.filter(TableScan), QStringList());
     }
@@ -212,7 +214,8 @@ TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
     for (const auto& sql : statements) {
         SCOPED_TRACE(sql);
         const QStringList steps = PlanOf(sql);
-        EXPECT_FALSE(steps.filter(QStringLiteral("USING COVERING INDEX index_events_on_date_ind (date_ind=?)")).isEmpty())
+        EXPECT_FALSE(
+            steps.filter(QStringLiteral("USING COVERING INDEX index_events_on_date_ind (date_ind=?)")).isEmpty())
             << steps.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(steps.filter(TableScan), QStringList());
     }

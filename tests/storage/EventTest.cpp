@@ -1,8 +1,8 @@
 // Event records: the new event, the insert with its read-back, writes only on a
 // change, the held category name, and the statements on a category's events.
-#include "storage/MCategory.h"
 #include "StorageCheck.h"
 #include "common/UWholeNumber.h"
+#include "storage/MCategory.h"
 
 #include <functional>
 #include <gmock/gmock.h>
@@ -78,7 +78,8 @@ TEST_F(EventTest, SaveStoresEveryFieldAndFindByIdReadsThemBack)
     event->SetNoticeDays(3);
     event->Save();
     ASSERT_GT(event->Id(), 0);
-    EXPECT_EQ(StoredRow(event->Id()), QStringLiteral("結婚記念日/一行目\n二行目, \"引用\"/20080229/229/2/3/%1").arg(work));
+    EXPECT_EQ(StoredRow(event->Id()),
+              QStringLiteral("結婚記念日/一行目\n二行目, \"引用\"/20080229/229/2/3/%1").arg(work));
 
     const auto found = TEvent::FindById(event->Id());
     ExpectSameStoredFields(*found, *event);
@@ -90,7 +91,8 @@ TEST_F(EventTest, SaveStoresEveryFieldAndFindByIdReadsThemBack)
     EXPECT_GT(event->Id(), firstId);
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 2);
 
-    EXPECT_THAT([] { TEvent::FindById(4711); }, ThrowsMessage<ERecordNotFoundException>(StrEq("Event not found. [4711]")));
+    EXPECT_THAT([] { TEvent::FindById(4711); },
+                ThrowsMessage<ERecordNotFoundException>(StrEq("Event not found. [4711]")));
 }
 
 TEST_F(EventTest, StoredRowsAreReadByTheirDateAndNeverChecked)
@@ -128,7 +130,8 @@ TEST_F(EventTest, EmptyTitleAndDetailAreStoredAsEmptyText)
     stored->SetTitle(QString());
     stored->SetContent(QString());
     stored->Update();
-    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events WHERE title = '' AND content = '' AND typeof(title) = 'text';"), 3);
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events WHERE title = '' AND content = '' AND typeof(title) = 'text';"),
+              3);
 }
 
 TEST_F(EventTest, UpdateWritesOnlyAChangedEvent)
@@ -147,12 +150,18 @@ TEST_F(EventTest, UpdateWritesOnlyAChangedEvent)
         std::function<void(TEvent&)> apply;
         QString stored;
     } changes[] = {
-        {"notice days only", [](TEvent& e) { e.SetNoticeDays(1); }, QStringLiteral("Birthday/詳細/20200714/714/0/1/%1").arg(family)},
-        {"title letter case only", [](TEvent& e) { e.SetTitle(QStringLiteral("birthday")); }, QStringLiteral("birthday/詳細/20200714/714/0/1/%1").arg(family)},
-        {"detail", [](TEvent& e) { e.SetContent(QStringLiteral("詳細2")); }, QStringLiteral("birthday/詳細2/20200714/714/0/1/%1").arg(family)},
-        {"date", [](TEvent& e) { e.SetYmd(2024, 2, 29); }, QStringLiteral("birthday/詳細2/20240229/229/0/1/%1").arg(family)},
-        {"rule", [](TEvent& e) { e.SetNonLeapYearProc(TNonLeapYearProc::Dispaly228); }, QStringLiteral("birthday/詳細2/20240229/229/1/1/%1").arg(family)},
-        {"category", [this](TEvent& e) { e.SetCategoryId(work); }, QStringLiteral("birthday/詳細2/20240229/229/1/1/%1").arg(work)},
+        {"notice days only", [](TEvent& e) { e.SetNoticeDays(1); },
+         QStringLiteral("Birthday/詳細/20200714/714/0/1/%1").arg(family)},
+        {"title letter case only", [](TEvent& e) { e.SetTitle(QStringLiteral("birthday")); },
+         QStringLiteral("birthday/詳細/20200714/714/0/1/%1").arg(family)},
+        {"detail", [](TEvent& e) { e.SetContent(QStringLiteral("詳細2")); },
+         QStringLiteral("birthday/詳細2/20200714/714/0/1/%1").arg(family)},
+        {"date", [](TEvent& e) { e.SetYmd(2024, 2, 29); },
+         QStringLiteral("birthday/詳細2/20240229/229/0/1/%1").arg(family)},
+        {"rule", [](TEvent& e) { e.SetNonLeapYearProc(TNonLeapYearProc::Dispaly228); },
+         QStringLiteral("birthday/詳細2/20240229/229/1/1/%1").arg(family)},
+        {"category", [this](TEvent& e) { e.SetCategoryId(work); },
+         QStringLiteral("birthday/詳細2/20240229/229/1/1/%1").arg(work)},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
@@ -232,9 +241,10 @@ TEST_F(EventTest, InsertAllStoresTheListInOrderAndReadsNothingBack)
     list.back()->SetContent(QStringLiteral("詳細"));
     TEvent::InsertAll(list);
 
-    EXPECT_EQ(db.ScalarText("SELECT group_concat(title || '/' || content || '/' || date || '/' || date_ind || '/' || "
-                            "non_leap_year_proc || '/' || category_id, ';') FROM (SELECT * FROM events ORDER BY id);"),
-              QStringLiteral("一//20010101/101/0/%1;二//19990229/229/1/%2;三/詳細/20301231/1231/0/%1").arg(family).arg(work));
+    EXPECT_EQ(
+        db.ScalarText("SELECT group_concat(title || '/' || content || '/' || date || '/' || date_ind || '/' || "
+                      "non_leap_year_proc || '/' || category_id, ';') FROM (SELECT * FROM events ORDER BY id);"),
+        QStringLiteral("一//20010101/101/0/%1;二//19990229/229/1/%2;三/詳細/20301231/1231/0/%1").arg(family).arg(work));
     for (const auto& event : list) EXPECT_EQ(event->Id(), -1);
 
     TEvent::InsertAll(TEventList()); // nothing to store

@@ -47,7 +47,7 @@ TEST(Schema, ConnectionSettings)
     EXPECT_EQ(db.ScalarInt("PRAGMA cache_size;"), 10000);
     EXPECT_EQ(db.ScalarText("PRAGMA journal_mode;"), QStringLiteral("delete"));
     EXPECT_EQ(db.ScalarText("PRAGMA locking_mode;"), QStringLiteral("normal"));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(db.Path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -78,8 +78,7 @@ TEST(Schema, AFileThatIsNoDatabaseFailsToOpenAndStaysAsItWas)
 namespace {
 
 // Runs the step, which must fail with the engine's foreign-key error.
-template <class Step>
-void ExpectForeignKeyFailure(Step step)
+template <class Step> void ExpectForeignKeyFailure(Step step)
 {
     try {
         step();

@@ -1,7 +1,7 @@
 // The settings store: defaults, stored texts that do not read as their kind, and
 // writes that happen only when the value changes.
-#include "storage/MSettings.h"
 #include "StorageCheck.h"
+#include "storage/MSettings.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -20,7 +20,8 @@ void Store(TTestDatabase& db, const QString& key, const QString& value)
 
 QString Stamps(TTestDatabase& db, const char* key)
 {
-    return db.ScalarText(std::string("SELECT created_at || '|' || updated_at FROM settings WHERE key = '") + key + "';");
+    return db.ScalarText(std::string("SELECT created_at || '|' || updated_at FROM settings WHERE key = '") + key +
+                         "';");
 }
 
 const QString OldStamps = QString::fromLatin1(OldStamp) + QLatin1Char('|') + QString::fromLatin1(OldStamp);
@@ -160,10 +161,14 @@ TEST_F(DatabaseTest, UpcomingMeasuresAreStoredOnlyWhenTheyDifferFromTheDefault)
         const char* key;
         int defaultValue;
     } measures[] = {
-        {TUpcomingMeasure::FormWidth, "FormUpcomingWidth", 640},   {TUpcomingMeasure::FormHeight, "FormUpcomingHeight", 400},
-        {TUpcomingMeasure::DayWidth, "UpcomingDayWidth", 130},     {TUpcomingMeasure::UntilWidth, "UpcomingUntilWidth", 60},
-        {TUpcomingMeasure::YearsWidth, "UpcomingYearsWidth", 50},  {TUpcomingMeasure::RecordedWidth, "UpcomingRecordedWidth", 80},
-        {TUpcomingMeasure::CategoryWidth, "UpcomingCategoryWidth", 80}, {TUpcomingMeasure::TitleWidth, "UpcomingTitleWidth", 200},
+        {TUpcomingMeasure::FormWidth, "FormUpcomingWidth", 640},
+        {TUpcomingMeasure::FormHeight, "FormUpcomingHeight", 400},
+        {TUpcomingMeasure::DayWidth, "UpcomingDayWidth", 130},
+        {TUpcomingMeasure::UntilWidth, "UpcomingUntilWidth", 60},
+        {TUpcomingMeasure::YearsWidth, "UpcomingYearsWidth", 50},
+        {TUpcomingMeasure::RecordedWidth, "UpcomingRecordedWidth", 80},
+        {TUpcomingMeasure::CategoryWidth, "UpcomingCategoryWidth", 80},
+        {TUpcomingMeasure::TitleWidth, "UpcomingTitleWidth", 200},
     };
     // Defaults read and written back add no row.
     for (const auto& m : measures) {

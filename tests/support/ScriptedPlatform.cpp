@@ -6,22 +6,27 @@
 const char* KindName(TScriptedPlatform::TKind kind)
 {
     switch (kind) {
-    case TScriptedPlatform::TKind::Message: return "message";
-    case TScriptedPlatform::TKind::Confirm: return "confirmation";
-    case TScriptedPlatform::TKind::Prompt: return "prompt";
-    case TScriptedPlatform::TKind::OpenFile: return "file-open dialog";
-    case TScriptedPlatform::TKind::SaveFile: return "file-save dialog";
-    case TScriptedPlatform::TKind::Error: return "error box";
-    case TScriptedPlatform::TKind::Modal: return "modal dialog";
-    case TScriptedPlatform::TKind::Modeless: return "modeless window";
+    case TScriptedPlatform::TKind::Message:
+        return "message";
+    case TScriptedPlatform::TKind::Confirm:
+        return "confirmation";
+    case TScriptedPlatform::TKind::Prompt:
+        return "prompt";
+    case TScriptedPlatform::TKind::OpenFile:
+        return "file-open dialog";
+    case TScriptedPlatform::TKind::SaveFile:
+        return "file-save dialog";
+    case TScriptedPlatform::TKind::Error:
+        return "error box";
+    case TScriptedPlatform::TKind::Modal:
+        return "modal dialog";
+    case TScriptedPlatform::TKind::Modeless:
+        return "modeless window";
     }
     return "?";
 }
 
-TScriptedPlatform::~TScriptedPlatform()
-{
-    VerifyAllUsed();
-}
+TScriptedPlatform::~TScriptedPlatform() { VerifyAllUsed(); }
 
 TScriptedPlatform& TScriptedPlatform::ExpectMessage(const QString& text)
 {
@@ -74,7 +79,8 @@ TScriptedPlatform& TScriptedPlatform::ExpectModeless(const QString& windowName)
 void TScriptedPlatform::VerifyAllUsed()
 {
     for (const auto& e : FQueue)
-        ADD_FAILURE() << "expected a " << KindName(e.Kind) << " \"" << e.Text.toStdString() << "\" that was never shown";
+        ADD_FAILURE() << "expected a " << KindName(e.Kind) << " \"" << e.Text.toStdString()
+                      << "\" that was never shown";
     FQueue.clear();
 }
 

@@ -21,8 +21,8 @@ public:
     // One box or dialog as the code showed it.
     struct TShown {
         TKind Kind;
-        QString Text;    // message text, prompt caption, file dialog title, or the form's objectName
-        QString Detail;  // prompt label and initial text ("label|initial"), file dialog filter
+        QString Text;   // message text, prompt caption, file dialog title, or the form's objectName
+        QString Detail; // prompt label and initial text ("label|initial"), file dialog filter
     };
 
     using TScript = std::function<void(TForm&)>;

@@ -15,15 +15,9 @@ TTestDatabase::TTestDatabase() : FPath(FDir.filePath(QStringLiteral("Marlune.db"
     SetDbConnection(&FConnection);
 }
 
-TTestDatabase::~TTestDatabase()
-{
-    SetDbConnection(nullptr);
-}
+TTestDatabase::~TTestDatabase() { SetDbConnection(nullptr); }
 
-int TTestDatabase::AddCategory(const QString& name)
-{
-    return AddTestCategory(name);
-}
+int TTestDatabase::AddCategory(const QString& name) { return AddTestCategory(name); }
 
 int TTestDatabase::AddEvent(int year, int month, int day, const QString& title, int categoryId, int nonLeapYearProc,
                             const QString& content)
@@ -68,15 +62,9 @@ QString FirstText(SQLite::Database& database, const std::string& sql)
 
 } // namespace
 
-int TTestDatabase::ScalarInt(const std::string& sql)
-{
-    return FirstInt(FConnection.Database(), sql, 0);
-}
+int TTestDatabase::ScalarInt(const std::string& sql) { return FirstInt(FConnection.Database(), sql, 0); }
 
-QString TTestDatabase::ScalarText(const std::string& sql)
-{
-    return FirstText(FConnection.Database(), sql);
-}
+QString TTestDatabase::ScalarText(const std::string& sql) { return FirstText(FConnection.Database(), sql); }
 
 int FileScalarInt(const QString& file, const std::string& sql)
 {

@@ -28,15 +28,9 @@ template <class TEditor> void Overwrite(TEditor& editor, const QString& text)
 
 } // namespace
 
-void TypeInto(QLineEdit& edit, const QString& text)
-{
-    Overwrite(edit, text);
-}
+void TypeInto(QLineEdit& edit, const QString& text) { Overwrite(edit, text); }
 
-void TypeInto(QPlainTextEdit& memo, const QString& text)
-{
-    Overwrite(memo, text);
-}
+void TypeInto(QPlainTextEdit& memo, const QString& text) { Overwrite(memo, text); }
 
 void Choose(QComboBox& combo, int index)
 {

@@ -10,10 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // The child of that objectName; a missing control ends the test with an exception.
 template <class T> T& Find(const QWidget& form, const QString& name)

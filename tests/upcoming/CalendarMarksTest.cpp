@@ -1,9 +1,9 @@
 // The calendar's marked days: the days of the shown month with events, by the
 // 29 February rule of the shown year, following page turns and Update.
-#include "upcoming/UCalendarMarks.h"
 #include "storage/MEvent.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
+#include "upcoming/UCalendarMarks.h"
 
 #include <QCalendarWidget>
 #include <QTextCharFormat>
@@ -43,7 +43,8 @@ TEST_F(CalendarMarksTest, FebruaryMarksItsDaysByTheLeapDayRuleOfTheShownYear)
         int year, month;
         std::vector<int> bold;
     } pages[] = {
-        {2023, 2, {10, 28}}, {2024, 2, {10, 29}}, {2023, 3, {1}}, {2024, 3, {}}, {1900, 2, {10, 28}}, {2000, 2, {10, 29}},
+        {2023, 2, {10, 28}}, {2024, 2, {10, 29}}, {2023, 3, {1}},
+        {2024, 3, {}},       {1900, 2, {10, 28}}, {2000, 2, {10, 29}},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(testing::Message() << page.year << "-" << page.month);

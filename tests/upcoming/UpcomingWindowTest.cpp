@@ -1,7 +1,6 @@
 // The window of what is coming, driven through its controls: the columns of each
 // row, the number of days and the category, opening the editor on a row, a row
 // whose event was deleted meanwhile, the edges of the span, and its measurements.
-#include "upcoming/FUpcoming.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "storage/MEvent.h"
@@ -9,6 +8,7 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
+#include "upcoming/FUpcoming.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -46,7 +46,8 @@ protected:
     {
         QStringList texts;
         const QAbstractItemModel& model = *List.model();
-        for (int column = 0; column < model.columnCount(); ++column) texts << model.index(row, column).data().toString();
+        for (int column = 0; column < model.columnCount(); ++column)
+            texts << model.index(row, column).data().toString();
         return texts;
     }
     QStringList Titles() const { return Column(5); }
@@ -140,8 +141,9 @@ TEST_F(UpcomingWindowTest, TheNumberOfDaysAndTheCategoryChooseTheRows)
     db.AddEvent(1990, 2, 19, QStringLiteral("来年の"), work);
     Open();
 
-    EXPECT_EQ(CategoryItems(), QStringList({QStringLiteral("すべて=-1"), QStringLiteral("家庭=%1").arg(home),
-                                            QStringLiteral("仕事=%1").arg(work), QStringLiteral("空=%1").arg(empty)}));
+    EXPECT_EQ(CategoryItems(),
+              QStringList({QStringLiteral("すべて=-1"), QStringLiteral("家庭=%1").arg(home),
+                           QStringLiteral("仕事=%1").arg(work), QStringLiteral("空=%1").arg(empty)}));
     EXPECT_EQ(Titles(), QStringList({"今日の家庭", "今日の仕事", "三日目"}));
 
     struct {
@@ -178,8 +180,9 @@ TEST_F(UpcomingWindowTest, AnEmptyDatabaseAndTheLastDayThereIs)
 {
     Open();
     EXPECT_EQ(List.model()->rowCount(), 0);
-    EXPECT_EQ(CategoryItems(), QStringList({QStringLiteral("すべて=-1"), QStringLiteral("仕事=%1").arg(work),
-                                            QStringLiteral("家庭=%1").arg(home)}));
+    EXPECT_EQ(CategoryItems(),
+              QStringList({QStringLiteral("すべて=-1"), QStringLiteral("仕事=%1").arg(work),
+                           QStringLiteral("家庭=%1").arg(home)}));
 
     // A span past the year 9999 stops at its last day.
     db.AddEvent(1990, 12, 31, QStringLiteral("大晦日"), home);
@@ -274,8 +277,9 @@ TEST_F(UpcomingWindowTest, MeasurementsAreKeptOnlyWhenChanged)
     frmUpcoming.resize(700, 450);
     List.horizontalHeader()->resizeSection(5, 260);
     Click(Find<QPushButton>(frmUpcoming, "btnClose"));
-    EXPECT_EQ(db.ScalarText("SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings ORDER BY key);"),
-              QStringLiteral("FormUpcomingHeight=450 FormUpcomingWidth=700 UpcomingTitleWidth=260"));
+    EXPECT_EQ(
+        db.ScalarText("SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings ORDER BY key);"),
+        QStringLiteral("FormUpcomingHeight=450 FormUpcomingWidth=700 UpcomingTitleWidth=260"));
 
     Open();
     EXPECT_EQ(frmUpcoming.size(), QSize(700, 450));
