@@ -30,6 +30,10 @@ TfrmUpcoming::TfrmUpcoming(TPlatform& platform, TfrmEvent& frmEvent, QWidget* pa
     ui->grdUpcoming->setModel(FModel);
     ui->grdUpcoming->verticalHeader()->setDefaultSectionSize(ui->grdUpcoming->fontMetrics().height() + 6);
     ui->grdUpcoming->installEventFilter(this);
+    // The list takes the room the window gains; the detail pane keeps a few lines.
+    ui->splContent->setStretchFactor(0, 1);
+    ui->splContent->setStretchFactor(1, 0);
+    ui->splContent->setSizes({300, 80});
 
     connect(ui->spnDays, &QSpinBox::valueChanged, this, [this] { Guard([this] { LoadEvents(); }); });
     connect(ui->cmbCategory, &QComboBox::currentIndexChanged, this, [this] { Guard([this] { LoadEvents(); }); });
