@@ -1,6 +1,6 @@
 #include "support/BenchData.h"
 
-#include <sys/resource.h>
+#include "bulk/UCsvExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,11 +202,19 @@ TBenchDatabase::~TBenchDatabase()
     if (DbConnection() == &FConnection) SetDbConnection(nullptr);
 }
 
-double PeakMemoryMB()
+TBenchDatabase& LargeDatabase()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    static TBenchDatabase database(LargeEventCount);
+    SetDbConnection(&database.Connection());
+    return database;
+}
+
+QString CsvField(const QString& value)
+{
+    if (!NeedsCsvQuotes(value)) return value;
+    QString doubled = value;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
 }
 
 } // namespace benchdata

@@ -63,7 +63,15 @@ private:
     TDbConnection FConnection;
 };
 
-// The process's peak resident memory so far, in MiB.
-double PeakMemoryMB();
+// The number of events of the large database that most benchmarks read.
+constexpr int LargeEventCount = 1'000'000;
+
+// The database of LargeEventCount events, opened once for the whole run and published
+// as DbConnection on every call (another benchmark may have published its own).
+TBenchDatabase& LargeDatabase();
+
+// A field of a CSV file as the program's export writes it: quoted, with its double
+// quotes doubled, when the export would quote it.
+QString CsvField(const QString& value);
 
 } // namespace benchdata
