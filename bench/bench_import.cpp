@@ -162,26 +162,10 @@ public:
     QDate Today() override { return QDate(2024, 4, 6); }
 };
 
-// A new database file with the schema and the generated categories, and no event.
-class TEmptyDatabase {
+// A new database in the benchmark's folder.
+class TEmptyDatabase : public benchdata::TEmptyDatabase {
 public:
-    TEmptyDatabase()
-    {
-        const QString path = Folder().filePath(QStringLiteral("import.db"));
-        benchdata::FillDatabase(path, 0);
-        FConnection.SetParam(QStringLiteral("DataBase"), path);
-        FConnection.Connect();
-        SetDbConnection(&FConnection);
-    }
-    ~TEmptyDatabase() { SetDbConnection(nullptr); }
-    TEmptyDatabase(const TEmptyDatabase&) = delete;
-    TEmptyDatabase& operator=(const TEmptyDatabase&) = delete;
-
-    int EventCount() { return FConnection.Database().execAndGet("SELECT COUNT(*) FROM events").getInt(); }
-    sqlite3* Handle() { return FConnection.Database().getHandle(); }
-
-private:
-    TDbConnection FConnection;
+    TEmptyDatabase() : benchdata::TEmptyDatabase(Folder().filePath(QStringLiteral("import.db"))) { }
 };
 
 // The import dialog shown as the user sees it.

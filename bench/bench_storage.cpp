@@ -121,24 +121,12 @@ QString TitlePart(std::int64_t which)
     return which == 0 ? benchdata::SearchableTitlePart() : QStringLiteral("その12345");
 }
 
-// A new, empty database with the generated categories, published as DbConnection.
-class TEmptyDatabase {
-public:
-    TEmptyDatabase()
-    {
-        const QString path = FDir.filePath(QStringLiteral("Marlune.db"));
-        benchdata::FillDatabase(path, 0);
-        FConnection.SetParam(QStringLiteral("DataBase"), path);
-        FConnection.Connect();
-        SetDbConnection(&FConnection);
-    }
-    ~TEmptyDatabase() { SetDbConnection(nullptr); }
-    sqlite3* Handle() { return FConnection.Database().getHandle(); }
-
-private:
-    QTemporaryDir FDir;
-    TDbConnection FConnection;
-};
+// The path of the new, empty database that each insert run starts from.
+QString EmptyDatabasePath()
+{
+    static QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("Marlune.db"));
+}
 
 // The events to insert, as the import builds them.
 const TEventList& EventsToInsert()
@@ -270,7 +258,7 @@ void InsertAll(benchmark::State& state)
 {
     const TEventList& events = EventsToInsert();
     const auto storage = [&] {
-        TEmptyDatabase database;
+        benchdata::TEmptyDatabase database(EmptyDatabasePath());
         return Measure([&] {
             TUnitOfWork work;
             TEvent::InsertAll(events);
@@ -278,7 +266,7 @@ void InsertAll(benchmark::State& state)
         });
     };
     const auto bare = [&] {
-        TEmptyDatabase database;
+        benchdata::TEmptyDatabase database(EmptyDatabasePath());
         sqlite3* db = database.Handle();
         return Measure([&] {
             sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);

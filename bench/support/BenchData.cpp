@@ -2,6 +2,8 @@
 
 #include "bulk/UCsvExport.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QDir>
 #include <QFile>
 #include <array>
@@ -201,6 +203,20 @@ TBenchDatabase::~TBenchDatabase()
 {
     if (DbConnection() == &FConnection) SetDbConnection(nullptr);
 }
+
+TEmptyDatabase::TEmptyDatabase(const QString& path)
+{
+    FillDatabase(path, 0);
+    FConnection.SetParam(QStringLiteral("DataBase"), path);
+    FConnection.Connect();
+    SetDbConnection(&FConnection);
+}
+
+TEmptyDatabase::~TEmptyDatabase() { SetDbConnection(nullptr); }
+
+int TEmptyDatabase::EventCount() { return FConnection.Database().execAndGet("SELECT COUNT(*) FROM events").getInt(); }
+
+sqlite3* TEmptyDatabase::Handle() { return FConnection.Database().getHandle(); }
 
 TBenchDatabase& LargeDatabase()
 {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+struct sqlite3;
+
 namespace benchdata {
 
 // Number of categories in every generated database; their ids are 1..CategoryCount
@@ -60,6 +62,22 @@ public:
 
 private:
     QString FPath;
+    TDbConnection FConnection;
+};
+
+// A new database file at path (replacing any file there) with the program's schema,
+// the categories and no event, published as DbConnection while the object lives.
+class TEmptyDatabase {
+public:
+    explicit TEmptyDatabase(const QString& path);
+    ~TEmptyDatabase();
+    TEmptyDatabase(const TEmptyDatabase&) = delete;
+    TEmptyDatabase& operator=(const TEmptyDatabase&) = delete;
+
+    int EventCount();
+    sqlite3* Handle();
+
+private:
     TDbConnection FConnection;
 };
 
