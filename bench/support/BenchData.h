@@ -49,7 +49,7 @@ QString CachedDatabasePath(int eventCount);
 // An open database of eventCount generated events, published as DbConnection while
 // the object lives. It reuses the cached file when that already holds eventCount
 // events and makes it otherwise, so the large databases are made once. Benchmarks
-// only read it; a benchmark that writes makes its own file with FillDatabase.
+// only read it; a benchmark that writes makes its own file (FillDatabase, TEmptyDatabase).
 class TBenchDatabase {
 public:
     explicit TBenchDatabase(int eventCount);
