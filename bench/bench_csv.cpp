@@ -10,6 +10,7 @@
 #include "bulk/UIcsExport.h"
 #include "storage/MEvent.h"
 #include "support/BenchData.h"
+#include "support/BenchMeasure.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,20 +21,7 @@
 
 namespace {
 
-constexpr int LargeCount = 1'000'000;
 constexpr qsizetype ImportFileSize = 100'000'000;
-
-// A field of an import file, quoted when the export would quote it.
-void AppendImportField(QString& line, const QString& value)
-{
-    if (!NeedsCsvQuotes(value)) {
-        line += value;
-        return;
-    }
-    QString doubled = value;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    line += u'"' + doubled + u'"';
-}
 
 // Lines of date, title and detail from the generated events until the size is reached;
 // every seventh line has a fourth field, which the reader drops.
@@ -44,10 +32,8 @@ const QByteArray& ImportFile()
         file.reserve(ImportFileSize + 4096);
         for (int i = 0; file.size() < ImportFileSize; ++i) {
             const benchdata::TBenchEvent e = benchdata::MakeEvent(i);
-            QString line = QStringLiteral("%1/%2/%3,").arg(e.Year).arg(e.Month).arg(e.Day);
-            AppendImportField(line, e.Title);
-            line += u',';
-            AppendImportField(line, e.Content);
+            QString line = QStringLiteral("%1/%2/%3,").arg(e.Year).arg(e.Month).arg(e.Day) +
+                benchdata::CsvField(e.Title) + u',' + benchdata::CsvField(e.Content);
             if (i % 7 == 0) line += QStringLiteral(",余分な項目");
             line += QStringLiteral("\r\n");
             file += line.toUtf8();
@@ -72,16 +58,9 @@ void BM_ReadImportCsv(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
     state.counters["records"] = double(records.size());
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+    state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 BENCHMARK(BM_ReadImportCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-benchdata::TBenchDatabase& LargeDatabase()
-{
-    static benchdata::TBenchDatabase database(LargeCount);
-    SetDbConnection(&database.Connection());
-    return database;
-}
 
 QTemporaryDir& OutputFolder()
 {
@@ -91,58 +70,54 @@ QTemporaryDir& OutputFolder()
 
 qint64 FileSize(const QString& path) { return QFile(path).size(); }
 
+// Writes the events to a file of the given name.
+using TWriteFile = void (*)(const QString& path, const TEventList& events);
+
+void WriteCsv(const QString& path, const TEventList& events) { ExportCsvFile(path, events); }
+void WriteIcs(const QString& path, const TEventList& events) { ExportIcsFile(path, events); }
+
 // What the search dialog does for an export of everything: the search, then the file.
-void BM_ExportAllEvents(benchmark::State& state)
+void ExportAll(benchmark::State& state, const QString& fileName, TWriteFile write)
 {
-    LargeDatabase();
-    const QString path = OutputFolder().filePath(QStringLiteral("export.csv"));
+    benchdata::LargeDatabase();
+    const QString path = OutputFolder().filePath(fileName);
     for (auto _ : state) {
         const TEventList events = TEvent::Select({});
-        ExportCsvFile(path, events);
+        write(path, events);
     }
     state.counters["file_MB"] = double(FileSize(path)) / 1e6;
 }
-BENCHMARK(BM_ExportAllEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The writing alone, from events already read.
-void BM_ExportFileOnly(benchmark::State& state)
+void ExportFileOnly(benchmark::State& state, const QString& fileName, TWriteFile write)
 {
-    LargeDatabase();
+    benchdata::LargeDatabase();
     const TEventList events = TEvent::Select({});
-    const QString path = OutputFolder().filePath(QStringLiteral("export-only.csv"));
-    for (auto _ : state) ExportCsvFile(path, events);
+    const QString path = OutputFolder().filePath(fileName);
+    for (auto _ : state) write(path, events);
     state.counters["file_MB"] = double(FileSize(path)) / 1e6;
 }
+
+void BM_ExportAllEvents(benchmark::State& state) { ExportAll(state, QStringLiteral("export.csv"), WriteCsv); }
+BENCHMARK(BM_ExportAllEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ExportFileOnly(benchmark::State& state) { ExportFileOnly(state, QStringLiteral("export-only.csv"), WriteCsv); }
 BENCHMARK(BM_ExportFileOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The iCalendar export of everything: the search, then the file.
-void BM_ExportAllEventsIcs(benchmark::State& state)
-{
-    LargeDatabase();
-    const QString path = OutputFolder().filePath(QStringLiteral("export.ics"));
-    for (auto _ : state) {
-        const TEventList events = TEvent::Select({});
-        ExportIcsFile(path, events);
-    }
-    state.counters["file_MB"] = double(FileSize(path)) / 1e6;
-}
+// The iCalendar export of everything, and its writing alone.
+void BM_ExportAllEventsIcs(benchmark::State& state) { ExportAll(state, QStringLiteral("export.ics"), WriteIcs); }
 BENCHMARK(BM_ExportAllEventsIcs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The iCalendar writing alone, from events already read.
 void BM_ExportFileOnlyIcs(benchmark::State& state)
 {
-    LargeDatabase();
-    const TEventList events = TEvent::Select({});
-    const QString path = OutputFolder().filePath(QStringLiteral("export-only.ics"));
-    for (auto _ : state) ExportIcsFile(path, events);
-    state.counters["file_MB"] = double(FileSize(path)) / 1e6;
+    ExportFileOnly(state, QStringLiteral("export-only.ics"), WriteIcs);
 }
 BENCHMARK(BM_ExportFileOnlyIcs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The sqlite3 shell writing the same four columns in the same order.
 void BM_Sqlite3ShellCsv(benchmark::State& state)
 {
-    const QString database = LargeDatabase().Path();
+    const QString database = benchdata::LargeDatabase().Path();
     const QString path = OutputFolder().filePath(QStringLiteral("sqlite3.csv"));
     const QByteArray command = "sqlite3 -csv '" + QFile::encodeName(database) +
         "' \"SELECT printf('%04d-%02d-%02d', date / 10000, date / 100 % 100, date % 100), title, content, "

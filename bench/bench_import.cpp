@@ -13,13 +13,13 @@
 // Peak memory is the process's largest resident size so far.
 #include "bulk/FImport.h"
 #include "bulk/FImportHelp.h"
-#include "bulk/UCsvExport.h"
 #include "bulk/UCsvImport.h"
 #include "bulk/UDateText.h"
 #include "common/UWholeNumber.h"
 #include "dialogs/FCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "support/BenchData.h"
+#include "support/BenchMeasure.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -33,13 +33,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -58,14 +55,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-QString CsvField(const QString& value)
-{
-    if (!NeedsCsvQuotes(value)) return value;
-    QString doubled = value;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
-}
-
 // The lines of the generated events 0..count-1: date, title, detail. With faulty set,
 // every date has the month 13.
 QByteArray EventLines(int count, bool faulty)
@@ -74,7 +63,7 @@ QByteArray EventLines(int count, bool faulty)
     for (int i = 0; i < count; ++i) {
         const benchdata::TBenchEvent e = benchdata::MakeEvent(i);
         const QString line = QStringLiteral("%1-%2-%3,").arg(e.Year).arg(faulty ? 13 : e.Month).arg(e.Day) +
-            CsvField(e.Title) + u',' + CsvField(e.Content) + QStringLiteral("\r\n");
+            benchdata::CsvField(e.Title) + u',' + benchdata::CsvField(e.Content) + QStringLiteral("\r\n");
         bytes += line.toUtf8();
     }
     return bytes;
@@ -157,17 +146,6 @@ QString HostileFile(int kind)
     return path;
 }
 
-// The resident memory of the process in MiB: now, or at its peak since the last
-// ResetPeakMemory (Linux keeps that peak in VmHWM).
-double ResidentMB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
-    return 0;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // The desktop of the benchmark: the file dialog answers with the file to open, boxes
 // show nothing, and a failure is written out (the checks after each run then fail).
 class TBenchPlatform : public TPlatform {
@@ -184,26 +162,10 @@ public:
     QDate Today() override { return QDate(2024, 4, 6); }
 };
 
-// A new database file with the schema and the generated categories, and no event.
-class TEmptyDatabase {
+// A new database in the benchmark's folder.
+class TEmptyDatabase : public benchdata::TEmptyDatabase {
 public:
-    TEmptyDatabase()
-    {
-        const QString path = Folder().filePath(QStringLiteral("import.db"));
-        benchdata::FillDatabase(path, 0);
-        FConnection.SetParam(QStringLiteral("DataBase"), path);
-        FConnection.Connect();
-        SetDbConnection(&FConnection);
-    }
-    ~TEmptyDatabase() { SetDbConnection(nullptr); }
-    TEmptyDatabase(const TEmptyDatabase&) = delete;
-    TEmptyDatabase& operator=(const TEmptyDatabase&) = delete;
-
-    int EventCount() { return FConnection.Database().execAndGet("SELECT COUNT(*) FROM events").getInt(); }
-    sqlite3* Handle() { return FConnection.Database().getHandle(); }
-
-private:
-    TDbConnection FConnection;
+    TEmptyDatabase() : benchdata::TEmptyDatabase(Folder().filePath(QStringLiteral("import.db"))) { }
 };
 
 // The import dialog shown as the user sees it.
@@ -242,20 +204,6 @@ private:
     TfrmImport FImport{FPlatform, FCategory, FHelp};
 };
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// User plus system CPU seconds of this process, or of its finished children.
-double CpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The sqlite3 shell's wall-clock and CPU seconds per import, for the ratios of
 // BM_OpenAndStore. The CPU ratio holds also when other work shares the machine.
 double GSqlite3Seconds = 0;
@@ -274,14 +222,14 @@ void BM_Sqlite3ShellImport(benchmark::State& state)
         state.PauseTiming();
         QFile::remove(database);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = CpuSeconds(RUSAGE_CHILDREN);
+        const benchmeasure::TStopwatch watch;
+        const double cpuStart = benchmeasure::ChildrenCpuSeconds();
         if (std::system(command.constData()) != 0) {
             state.SkipWithError("sqlite3 failed");
             break;
         }
-        total += Seconds(start);
-        cpu += CpuSeconds(RUSAGE_CHILDREN) - cpuStart;
+        total += watch.Seconds();
+        cpu += benchmeasure::ChildrenCpuSeconds() - cpuStart;
     }
     GSqlite3Seconds = total / double(state.iterations());
     GSqlite3CpuSeconds = cpu / double(state.iterations());
@@ -302,15 +250,15 @@ void BM_OpenFile(benchmark::State& state)
     TShownImport dialog;
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const benchmeasure::TStopwatch watch;
         dialog.Open(file);
-        total += Seconds(start);
+        total += watch.Seconds();
     }
     if (dialog.Rows() != RowCount || dialog.Errors() != 0) state.SkipWithError("unexpected rows or errors");
     GOpenSecondsPerMB = total / double(state.iterations()) / FileMB(file);
     state.counters["file_MB"] = FileMB(file);
     state.counters["ms_per_MB"] = GOpenSecondsPerMB * 1000;
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+    state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -328,7 +276,7 @@ void BM_BareInsertLoop(benchmark::State& state)
         TEmptyDatabase database;
         sqlite3* db = database.Handle();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const benchmeasure::TStopwatch watch;
         sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
@@ -349,7 +297,7 @@ void BM_BareInsertLoop(benchmark::State& state)
         }
         sqlite3_finalize(stmt);
         sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-        total += Seconds(start);
+        total += watch.Seconds();
         state.PauseTiming();
         if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
         state.ResumeTiming();
@@ -369,15 +317,15 @@ void BM_StoreImport(benchmark::State& state)
         TShownImport dialog;
         dialog.Open(file);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const benchmeasure::TStopwatch watch;
         dialog.Store();
-        total += Seconds(start);
+        total += watch.Seconds();
         state.PauseTiming();
         if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
         state.ResumeTiming();
     }
     if (GBareInsertSeconds > 0) state.counters["x_bare"] = total / double(state.iterations()) / GBareInsertSeconds;
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+    state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 
 BENCHMARK(BM_StoreImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -392,12 +340,12 @@ void BM_OpenAndStore(benchmark::State& state)
         TEmptyDatabase database;
         TShownImport dialog;
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = CpuSeconds(RUSAGE_SELF);
+        const benchmeasure::TStopwatch watch;
+        const double cpuStart = benchmeasure::ProcessCpuSeconds();
         dialog.Open(file);
         dialog.Store();
-        total += Seconds(start);
-        cpu += CpuSeconds(RUSAGE_SELF) - cpuStart;
+        total += watch.Seconds();
+        cpu += benchmeasure::ProcessCpuSeconds() - cpuStart;
         state.PauseTiming();
         if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
         state.ResumeTiming();
@@ -406,7 +354,7 @@ void BM_OpenAndStore(benchmark::State& state)
     state.counters["cpu_ms"] = cpu / iterations * 1000;
     if (GSqlite3Seconds > 0) state.counters["x_sqlite3"] = total / iterations / GSqlite3Seconds;
     if (GSqlite3CpuSeconds > 0) state.counters["x_sqlite3_cpu"] = cpu / iterations / GSqlite3CpuSeconds;
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+    state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 BENCHMARK(BM_OpenAndStore)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -417,7 +365,7 @@ void BM_OpenFaultyFile(benchmark::State& state)
     TShownImport dialog;
     for (auto _ : state) dialog.Open(file);
     if (dialog.Errors() != RowCount) state.SkipWithError("not every row is faulty");
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+    state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 BENCHMARK(BM_OpenFaultyFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -436,7 +384,7 @@ void BM_DeleteRowOfFaultyFile(benchmark::State& state)
     }
     if (dialog.Errors() != dialog.Rows()) state.SkipWithError("the errors do not follow the rows");
     state.counters["errors"] = double(dialog.Errors());
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+    state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 BENCHMARK(BM_DeleteRowOfFaultyFile)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
@@ -456,14 +404,14 @@ void BM_OpenHostileFile(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         dialog.Open(ImportFile(false)); // something to replace, as a user's second opening
-        const double idle = ResidentMB("VmRSS:");
-        ResetPeakMemory();
+        const double idle = benchmeasure::ResidentMB();
+        benchmeasure::ResetPeakResident();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const benchmeasure::TStopwatch watch;
         dialog.Open(file);
-        total += Seconds(start);
+        total += watch.Seconds();
         state.PauseTiming();
-        peak = std::max(peak, ResidentMB("VmHWM:"));
+        peak = std::max(peak, benchmeasure::PeakResidentMB());
         limit = 10 * FileMB(file) + idle;
         state.ResumeTiming();
     }

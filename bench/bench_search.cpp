@@ -6,13 +6,13 @@
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "support/BenchData.h"
+#include "support/BenchMeasure.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -53,18 +53,17 @@ void BM_SearchListsAllEvents(benchmark::State& state)
     for (auto _ : state) {
         frmSearch.BeginModal();
         QApplication::processEvents();
-        const auto start = std::chrono::steady_clock::now();
+        const benchmeasure::TStopwatch watch;
         search->click();
         frmSearch.repaint();
         QApplication::processEvents();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(watch.Seconds());
         rows = list->model()->rowCount();
         frmSearch.done(mrCancel);
     }
     if (platform.Failed) state.SkipWithError("a box was shown");
     state.counters["rows"] = rows;
-    state.counters["peak_MB"] = benchdata::PeakMemoryMB();
+    state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 BENCHMARK(BM_SearchListsAllEvents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

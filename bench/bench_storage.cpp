@@ -9,6 +9,7 @@
 #include "common/UCalendar.h"
 #include "storage/MEvent.h"
 #include "support/BenchData.h"
+#include "support/BenchMeasure.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -17,9 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,15 +26,7 @@
 
 namespace {
 
-constexpr int LargeCount = 1'000'000;
 constexpr int InsertCount = 100'000;
-
-benchdata::TBenchDatabase& LargeDatabase()
-{
-    static benchdata::TBenchDatabase database(LargeCount);
-    SetDbConnection(&database.Connection());
-    return database;
-}
 
 // A bare prepared statement, finalized with its owner.
 class TBareStatement {
@@ -130,24 +121,12 @@ QString TitlePart(std::int64_t which)
     return which == 0 ? benchdata::SearchableTitlePart() : QStringLiteral("その12345");
 }
 
-// A new, empty database with the generated categories, published as DbConnection.
-class TEmptyDatabase {
-public:
-    TEmptyDatabase()
-    {
-        const QString path = FDir.filePath(QStringLiteral("Marlune.db"));
-        benchdata::FillDatabase(path, 0);
-        FConnection.SetParam(QStringLiteral("DataBase"), path);
-        FConnection.Connect();
-        SetDbConnection(&FConnection);
-    }
-    ~TEmptyDatabase() { SetDbConnection(nullptr); }
-    sqlite3* Handle() { return FConnection.Database().getHandle(); }
-
-private:
-    QTemporaryDir FDir;
-    TDbConnection FConnection;
-};
+// The path of the new, empty database that each insert run starts from.
+QString EmptyDatabasePath()
+{
+    static QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("Marlune.db"));
+}
 
 // The events to insert, as the import builds them.
 const TEventList& EventsToInsert()
@@ -176,19 +155,12 @@ struct TSample {
     double Cpu;
 };
 
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 template <class Work> TSample Measure(Work&& work)
 {
-    const auto wall = std::chrono::steady_clock::now();
-    const double cpu = ThreadCpuSeconds();
+    const benchmeasure::TStopwatch wall;
+    const double cpu = benchmeasure::ThreadCpuSeconds();
     work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(), ThreadCpuSeconds() - cpu};
+    return {wall.Seconds(), benchmeasure::ThreadCpuSeconds() - cpu};
 }
 
 double Median(std::vector<double> values)
@@ -237,7 +209,7 @@ template <class Storage, class Bare> void RunPaired(benchmark::State& state, Sto
 template <class StorageQuery, class BindBare>
 void RunListQuery(benchmark::State& state, const std::string& bareSql, StorageQuery storageQuery, BindBare bindBare)
 {
-    sqlite3* db = LargeDatabase().Connection().Database().getHandle();
+    sqlite3* db = benchdata::LargeDatabase().Connection().Database().getHandle();
     const TBareStatement stmt(db, bareSql);
     const TBareRowReader reader(*stmt);
     std::int64_t storageRows = 0, bareRows = 0;
@@ -286,7 +258,7 @@ void InsertAll(benchmark::State& state)
 {
     const TEventList& events = EventsToInsert();
     const auto storage = [&] {
-        TEmptyDatabase database;
+        benchdata::TEmptyDatabase database(EmptyDatabasePath());
         return Measure([&] {
             TUnitOfWork work;
             TEvent::InsertAll(events);
@@ -294,7 +266,7 @@ void InsertAll(benchmark::State& state)
         });
     };
     const auto bare = [&] {
-        TEmptyDatabase database;
+        benchdata::TEmptyDatabase database(EmptyDatabasePath());
         sqlite3* db = database.Handle();
         return Measure([&] {
             sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 // child's peak memory. Linux keeps a process's peak across exec, and a spawned child
 // starts as this process: a peak below this process's own size shows as that size.
 #include "support/BenchData.h"
+#include "support/BenchMeasure.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
@@ -93,7 +93,7 @@ TProcessRun RunProcess(const std::vector<std::string>& command, const char* outp
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
     TProcessRun run;
-    const auto start = std::chrono::steady_clock::now();
+    const benchmeasure::TStopwatch watch;
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -101,8 +101,8 @@ TProcessRun RunProcess(const std::vector<std::string>& command, const char* outp
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.PeakMB = double(usage.ru_maxrss) / 1024.0;
+    run.Seconds = watch.Seconds();
+    run.PeakMB = benchmeasure::PeakMemoryMB(usage);
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

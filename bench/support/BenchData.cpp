@@ -1,6 +1,8 @@
 #include "support/BenchData.h"
 
-#include <sys/resource.h>
+#include "bulk/UCsvExport.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QDir>
 #include <QFile>
@@ -202,11 +204,33 @@ TBenchDatabase::~TBenchDatabase()
     if (DbConnection() == &FConnection) SetDbConnection(nullptr);
 }
 
-double PeakMemoryMB()
+TEmptyDatabase::TEmptyDatabase(const QString& path)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    FillDatabase(path, 0);
+    FConnection.SetParam(QStringLiteral("DataBase"), path);
+    FConnection.Connect();
+    SetDbConnection(&FConnection);
+}
+
+TEmptyDatabase::~TEmptyDatabase() { SetDbConnection(nullptr); }
+
+int TEmptyDatabase::EventCount() { return FConnection.Database().execAndGet("SELECT COUNT(*) FROM events").getInt(); }
+
+sqlite3* TEmptyDatabase::Handle() { return FConnection.Database().getHandle(); }
+
+TBenchDatabase& LargeDatabase()
+{
+    static TBenchDatabase database(LargeEventCount);
+    SetDbConnection(&database.Connection());
+    return database;
+}
+
+QString CsvField(const QString& value)
+{
+    if (!NeedsCsvQuotes(value)) return value;
+    QString doubled = value;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
 }
 
 } // namespace benchdata

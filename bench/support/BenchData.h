@@ -8,6 +8,8 @@
 #include <QString>
 #include <memory>
 
+struct sqlite3;
+
 namespace benchdata {
 
 // Number of categories in every generated database; their ids are 1..CategoryCount
@@ -47,7 +49,7 @@ QString CachedDatabasePath(int eventCount);
 // An open database of eventCount generated events, published as DbConnection while
 // the object lives. It reuses the cached file when that already holds eventCount
 // events and makes it otherwise, so the large databases are made once. Benchmarks
-// only read it; a benchmark that writes makes its own file with FillDatabase.
+// only read it; a benchmark that writes makes its own file (FillDatabase, TEmptyDatabase).
 class TBenchDatabase {
 public:
     explicit TBenchDatabase(int eventCount);
@@ -63,7 +65,31 @@ private:
     TDbConnection FConnection;
 };
 
-// The process's peak resident memory so far, in MiB.
-double PeakMemoryMB();
+// A new database file at path (replacing any file there) with the program's schema,
+// the categories and no event, published as DbConnection while the object lives.
+class TEmptyDatabase {
+public:
+    explicit TEmptyDatabase(const QString& path);
+    ~TEmptyDatabase();
+    TEmptyDatabase(const TEmptyDatabase&) = delete;
+    TEmptyDatabase& operator=(const TEmptyDatabase&) = delete;
+
+    int EventCount();
+    sqlite3* Handle();
+
+private:
+    TDbConnection FConnection;
+};
+
+// The number of events of the large database that most benchmarks read.
+constexpr int LargeEventCount = 1'000'000;
+
+// The database of LargeEventCount events, opened once for the whole run and published
+// as DbConnection on every call (another benchmark may have published its own).
+TBenchDatabase& LargeDatabase();
+
+// A field of a CSV file as the program's export writes it: quoted, with its double
+// quotes doubled, when the export would quote it.
+QString CsvField(const QString& value);
 
 } // namespace benchdata
