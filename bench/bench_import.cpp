@@ -112,18 +112,12 @@ QByteArray HostileBytes(int kind)
         return bytes;
     };
     switch (kind) {
-    case hfLineAscii:
-        return line(QStringLiteral("a"), false);
-    case hfLineJapanese:
-        return line(QStringLiteral("年"), false);
-    case hfLineAsciiCommas:
-        return line(QStringLiteral("a"), true);
-    case hfLineJapaneseCommas:
-        return line(QStringLiteral("年"), true);
-    case hfMillionRows:
-        return EventLines(10 * RowCount, false);
-    case hfMillionEmptyLines:
-        return QByteArray(10 * RowCount, '\n');
+    case hfLineAscii: return line(QStringLiteral("a"), false);
+    case hfLineJapanese: return line(QStringLiteral("年"), false);
+    case hfLineAsciiCommas: return line(QStringLiteral("a"), true);
+    case hfLineJapaneseCommas: return line(QStringLiteral("年"), true);
+    case hfMillionRows: return EventLines(10 * RowCount, false);
+    case hfMillionEmptyLines: return QByteArray(10 * RowCount, '\n');
     case hfNulBytes: {
         // Every title starts with "a", a NUL byte and "b"; then a line of 1 MB of NUL bytes.
         QByteArray bytes;
@@ -134,8 +128,7 @@ QByteArray HostileBytes(int kind)
         }
         return bytes + QByteArray(1'000'000, '\0');
     }
-    default:
-        throw std::logic_error("no such file");
+    default: throw std::logic_error("no such file");
     }
 }
 

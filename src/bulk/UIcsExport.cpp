@@ -101,21 +101,13 @@ public:
             if (u < 0x80) {
                 char escaped;
                 switch (u) {
-                case u'\\':
-                    escaped = '\\';
-                    break;
-                case u';':
-                    escaped = ';';
-                    break;
-                case u',':
-                    escaped = ',';
-                    break;
+                case u'\\': escaped = '\\'; break;
+                case u';': escaped = ';'; break;
+                case u',': escaped = ','; break;
                 case u'\r':
                     if (c + 1 < end && c[1] == u'\n') ++c;
                     [[fallthrough]];
-                case u'\n':
-                    escaped = 'n';
-                    break;
+                case u'\n': escaped = 'n'; break;
                 default:
                     if ((u >= 0x20 && u != 0x7F) || u == u'\t') {
                         Fold(out, 1);
@@ -193,12 +185,9 @@ std::string_view RecurrenceLine(const TEvent& event)
 {
     if (event.DateInd() == 229) {
         switch (event.NonLeapYearProc()) {
-        case TNonLeapYearProc::Dispaly228:
-            return "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1";
-        case TNonLeapYearProc::Display301:
-            return "RRULE:FREQ=YEARLY;BYYEARDAY=60";
-        case TNonLeapYearProc::Skip:
-            break; // the yearly rule leaves out the years without the day
+        case TNonLeapYearProc::Dispaly228: return "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1";
+        case TNonLeapYearProc::Display301: return "RRULE:FREQ=YEARLY;BYYEARDAY=60";
+        case TNonLeapYearProc::Skip: break; // the yearly rule leaves out the years without the day
         }
     }
     return "RRULE:FREQ=YEARLY";

@@ -94,13 +94,11 @@ QVariant TImportErrorList::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= Count()) return {};
     const TImportError& error = At(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return index.column() == colLocation ? error.Location() : error.Message;
+    case Qt::DisplayRole: return index.column() == colLocation ? error.Location() : error.Message;
     case Qt::TextAlignmentRole:
         if (index.column() == colLocation) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -108,11 +106,8 @@ QVariant TImportErrorList::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-    case colLocation:
-        return QStringLiteral("場所");
-    case colError:
-        return QStringLiteral("エラー内容");
-    default:
-        return {};
+    case colLocation: return QStringLiteral("場所");
+    case colError: return QStringLiteral("エラー内容");
+    default: return {};
     }
 }

@@ -40,14 +40,10 @@ QString* TImportTable::Field(int row, int column)
     if (row < 0 || row >= Count()) return nullptr;
     TImportRecord& record = FRows[std::size_t(row)];
     switch (column) {
-    case colDate:
-        return &record.Date;
-    case colTitle:
-        return &record.Title;
-    case colContent:
-        return &record.Content;
-    default:
-        return nullptr;
+    case colDate: return &record.Date;
+    case colTitle: return &record.Title;
+    case colContent: return &record.Content;
+    default: return nullptr;
     }
 }
 
@@ -56,16 +52,11 @@ QString TImportTable::CellText(int row, int column) const
     if (row < 0 || row >= Count()) return {};
     const TImportRecord& record = FRows[std::size_t(row)];
     switch (column) {
-    case colNumber:
-        return QString::number(row + 1);
-    case colDate:
-        return record.Date;
-    case colTitle:
-        return record.Title;
-    case colContent:
-        return record.Content;
-    default:
-        return {};
+    case colNumber: return QString::number(row + 1);
+    case colDate: return record.Date;
+    case colTitle: return record.Title;
+    case colContent: return record.Content;
+    default: return {};
     }
 }
 
@@ -82,28 +73,20 @@ void TImportTable::SetCellText(int row, int column, const QString& text)
 QString TImportTable::Header(int column)
 {
     switch (column) {
-    case colNumber:
-        return QStringLiteral("項番");
-    case colDate:
-        return QStringLiteral("日付");
-    case colTitle:
-        return QStringLiteral("タイトル");
-    case colContent:
-        return QStringLiteral("詳細");
-    default:
-        return {};
+    case colNumber: return QStringLiteral("項番");
+    case colDate: return QStringLiteral("日付");
+    case colTitle: return QStringLiteral("タイトル");
+    case colContent: return QStringLiteral("詳細");
+    default: return {};
     }
 }
 
 int TImportTable::DisplayWidth(int column)
 {
     switch (column) {
-    case colNumber:
-        return 4;
-    case colDate:
-        return 10;
-    default:
-        return 30;
+    case colNumber: return 4;
+    case colDate: return 10;
+    default: return 30;
     }
 }
 
@@ -113,26 +96,21 @@ TImportTable::TFault TImportTable::CellFault(int column, const QString& text)
     case colDate:
         if (text.isEmpty()) return TFault::NoDate;
         return IsValidDateText(text) ? TFault::None : TFault::WrongDate;
-    case colTitle:
-        return text.isEmpty() ? TFault::NoTitle : TFault::None;
-    default:
-        return TFault::None;
+    case colTitle: return text.isEmpty() ? TFault::NoTitle : TFault::None;
+    default: return TFault::None;
     }
 }
 
 QString TImportTable::FaultMessage(TFault fault, const QString& text)
 {
     switch (fault) {
-    case TFault::NoDate:
-        return QStringLiteral("日付を入力してください。");
+    case TFault::NoDate: return QStringLiteral("日付を入力してください。");
     case TFault::WrongDate: {
         const QString quoted = text.size() > QuotedLength ? Prefix(text, QuotedLength) + u'…' : text;
         return QStringLiteral("正しい日付を入力してください。[%1]").arg(quoted);
     }
-    case TFault::NoTitle:
-        return QStringLiteral("タイトルを入力してください。");
-    default:
-        return {};
+    case TFault::NoTitle: return QStringLiteral("タイトルを入力してください。");
+    default: return {};
     }
 }
 
@@ -144,15 +122,12 @@ QVariant TImportTable::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return Prefix(CellText(index.row(), index.column()), ShownLength);
-    case Qt::EditRole:
-        return CellText(index.row(), index.column());
+    case Qt::DisplayRole: return Prefix(CellText(index.row(), index.column()), ShownLength);
+    case Qt::EditRole: return CellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         if (index.column() == colNumber) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -81,15 +81,9 @@ TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& firs
 void WriteList(const TUpcomingList& items, TUpcomingFormat format, QTextStream& out)
 {
     switch (format) {
-    case TUpcomingFormat::Text:
-        WriteUpcomingText(items, out);
-        break;
-    case TUpcomingFormat::Tsv:
-        WriteUpcomingTsv(items, out);
-        break;
-    case TUpcomingFormat::Json:
-        WriteUpcomingJson(items, out);
-        break;
+    case TUpcomingFormat::Text: WriteUpcomingText(items, out); break;
+    case TUpcomingFormat::Tsv: WriteUpcomingTsv(items, out); break;
+    case TUpcomingFormat::Json: WriteUpcomingJson(items, out); break;
     }
 }
 

@@ -53,9 +53,7 @@ QString FormatDatePattern(const QString& pattern, const QDate& date, const QLoca
         const qsizetype run = RunLength(pattern, i);
         i += run;
         switch (lower) {
-        case u'y':
-            out += run <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4);
-            break;
+        case u'y': out += run <= 2 ? Padded(date.year() % 100, 2) : Padded(date.year(), 4); break;
         case u'm':
             if (run == 1)
                 out += QString::number(date.month());

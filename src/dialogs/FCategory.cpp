@@ -114,15 +114,10 @@ void TfrmCategory::lsvCategoryItemClickEx(int itemIndex, const QPoint& localClic
     Q_UNUSED(localClickPos);
     // The click has already made the row the selected one.
     switch (itemObject) {
-    case TCategoryItemObject::Edit:
-        actEditExecute();
-        break;
-    case TCategoryItemObject::Delete:
-        actDeleteExecute();
-        break;
+    case TCategoryItemObject::Edit: actEditExecute(); break;
+    case TCategoryItemObject::Delete: actDeleteExecute(); break;
     case TCategoryItemObject::Name:
-    case TCategoryItemObject::None:
-        break;
+    case TCategoryItemObject::None: break;
     }
 }
 

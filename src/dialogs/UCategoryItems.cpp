@@ -11,12 +11,9 @@ QVariant TCategoryItems::data(const QModelIndex& index, int role) const
     const TCategoryItem& item = Item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return item.Name;
-    case IdRole:
-        return item.Id;
-    default:
-        return {};
+    case Qt::ToolTipRole: return item.Name;
+    case IdRole: return item.Id;
+    default: return {};
     }
 }
 

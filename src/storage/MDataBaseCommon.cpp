@@ -54,8 +54,7 @@ QString DataBaseErrorExplanation(int resultCode)
     case SQLITE_NOMEM:
         return QStringLiteral("メモリが足りないため、処理できませんでした。データベースは変更されていません。"
                               "他のプログラムを終了してから、もう一度実行してください。");
-    default:
-        return {};
+    default: return {};
     }
 }
 

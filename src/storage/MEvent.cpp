@@ -48,12 +48,9 @@ QDate FallingDay(int year, int dateInd, TNonLeapYearProc proc)
     const int day = dateInd % 100;
     if (month == 2 && day == 29 && !IsLeapYear(year)) {
         switch (proc) {
-        case TNonLeapYearProc::Dispaly228:
-            return QDate(year, 2, 28);
-        case TNonLeapYearProc::Display301:
-            return QDate(year, 3, 1);
-        case TNonLeapYearProc::Skip:
-            return {};
+        case TNonLeapYearProc::Dispaly228: return QDate(year, 2, 28);
+        case TNonLeapYearProc::Display301: return QDate(year, 3, 1);
+        case TNonLeapYearProc::Skip: return {};
         }
     }
     if (!IsValidDate(year, month, day)) return {};
@@ -112,12 +109,9 @@ QString TEvent::CategoryName() const
 TNonLeapYearProc TEvent::IntToNonLeapYearProc(int value)
 {
     switch (value) {
-    case 1:
-        return TNonLeapYearProc::Dispaly228;
-    case 2:
-        return TNonLeapYearProc::Display301;
-    default:
-        return TNonLeapYearProc::Skip;
+    case 1: return TNonLeapYearProc::Dispaly228;
+    case 2: return TNonLeapYearProc::Display301;
+    default: return TNonLeapYearProc::Skip;
     }
 }
 

@@ -53,20 +53,13 @@ QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
-    case colDay:
-        return FormatDatePattern(FDayPattern, occurrence->Day);
-    case colUntil:
-        return UntilText(FToday, occurrence->Day);
-    case colYears:
-        return YearsText(*occurrence);
-    case colRecorded:
-        return TEventListModel::DateText(event, FRecordedPattern);
-    case colCategory:
-        return event.CategoryName();
-    case colTitle:
-        return event.Title();
-    default:
-        return {};
+    case colDay: return FormatDatePattern(FDayPattern, occurrence->Day);
+    case colUntil: return UntilText(FToday, occurrence->Day);
+    case colYears: return YearsText(*occurrence);
+    case colRecorded: return TEventListModel::DateText(event, FRecordedPattern);
+    case colCategory: return event.CategoryName();
+    case colTitle: return event.Title();
+    default: return {};
     }
 }
 
@@ -74,19 +67,12 @@ QVariant TUpcomingModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-    case colDay:
-        return QStringLiteral("日付");
-    case colUntil:
-        return QStringLiteral("あと");
-    case colYears:
-        return QStringLiteral("経過");
-    case colRecorded:
-        return QStringLiteral("記録日");
-    case colCategory:
-        return QStringLiteral("カテゴリー");
-    case colTitle:
-        return QStringLiteral("タイトル");
-    default:
-        return {};
+    case colDay: return QStringLiteral("日付");
+    case colUntil: return QStringLiteral("あと");
+    case colYears: return QStringLiteral("経過");
+    case colRecorded: return QStringLiteral("記録日");
+    case colCategory: return QStringLiteral("カテゴリー");
+    case colTitle: return QStringLiteral("タイトル");
+    default: return {};
     }
 }

@@ -57,14 +57,10 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
         if (const int years = FShownDay.year() - event->Year(); years >= 1) return QStringLiteral("%1年前").arg(years);
     }
     switch (index.column()) {
-    case colDate:
-        return DateText(*event, FDatePattern);
-    case colCategory:
-        return event->CategoryName();
-    case colTitle:
-        return event->Title();
-    default:
-        return {};
+    case colDate: return DateText(*event, FDatePattern);
+    case colCategory: return event->CategoryName();
+    case colTitle: return event->Title();
+    default: return {};
     }
 }
 
@@ -72,13 +68,9 @@ QVariant TEventListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-    case colDate:
-        return QStringLiteral("日付");
-    case colCategory:
-        return QStringLiteral("カテゴリー");
-    case colTitle:
-        return QStringLiteral("タイトル");
-    default:
-        return {};
+    case colDate: return QStringLiteral("日付");
+    case colCategory: return QStringLiteral("カテゴリー");
+    case colTitle: return QStringLiteral("タイトル");
+    default: return {};
     }
 }

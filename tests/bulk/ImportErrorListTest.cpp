@@ -33,15 +33,9 @@ TEST_P(ErrorListOrder, KeepsEntriesByRowThenColumn)
     TImportErrorList list;
     for (const TOp& op : GetParam().Ops) {
         switch (op.Kind) {
-        case TOp::Add:
-            list.AddError(op.RowNumber, op.Column, QStringLiteral("m"));
-            break;
-        case TOp::Remove:
-            list.RemoveError(op.RowNumber, op.Column);
-            break;
-        case TOp::RemoveRow:
-            list.RemoveRow(op.RowNumber);
-            break;
+        case TOp::Add: list.AddError(op.RowNumber, op.Column, QStringLiteral("m")); break;
+        case TOp::Remove: list.RemoveError(op.RowNumber, op.Column); break;
+        case TOp::RemoveRow: list.RemoveRow(op.RowNumber); break;
         }
     }
     EXPECT_EQ(Locations(list), GetParam().Expected);

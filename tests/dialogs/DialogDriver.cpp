@@ -37,18 +37,10 @@ void ClickCategoryObject(const QWidget& form, int row, TCategoryItemObject objec
     const auto* delegate = static_cast<const TCategoryItemDelegate*>(list.itemDelegate());
     QPoint at;
     switch (object) {
-    case TCategoryItemObject::Edit:
-        at = TCategoryItemDelegate::EditRect(rowRect).center();
-        break;
-    case TCategoryItemObject::Delete:
-        at = TCategoryItemDelegate::DeleteRect(rowRect).center();
-        break;
-    case TCategoryItemObject::Name:
-        at = delegate->NameRect(rowRect).topLeft() + QPoint(4, rowRect.height() / 2);
-        break;
-    case TCategoryItemObject::None:
-        at = TCategoryItemDelegate::EditRect(rowRect).center() + QPoint(18, 0);
-        break;
+    case TCategoryItemObject::Edit: at = TCategoryItemDelegate::EditRect(rowRect).center(); break;
+    case TCategoryItemObject::Delete: at = TCategoryItemDelegate::DeleteRect(rowRect).center(); break;
+    case TCategoryItemObject::Name: at = delegate->NameRect(rowRect).topLeft() + QPoint(4, rowRect.height() / 2); break;
+    case TCategoryItemObject::None: at = TCategoryItemDelegate::EditRect(rowRect).center() + QPoint(18, 0); break;
     }
     if (delegate->HitTest(rowRect, at) != object) throw std::logic_error("the click misses the object");
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);

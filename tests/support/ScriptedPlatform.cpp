@@ -6,22 +6,14 @@
 const char* KindName(TScriptedPlatform::TKind kind)
 {
     switch (kind) {
-    case TScriptedPlatform::TKind::Message:
-        return "message";
-    case TScriptedPlatform::TKind::Confirm:
-        return "confirmation";
-    case TScriptedPlatform::TKind::Prompt:
-        return "prompt";
-    case TScriptedPlatform::TKind::OpenFile:
-        return "file-open dialog";
-    case TScriptedPlatform::TKind::SaveFile:
-        return "file-save dialog";
-    case TScriptedPlatform::TKind::Error:
-        return "error box";
-    case TScriptedPlatform::TKind::Modal:
-        return "modal dialog";
-    case TScriptedPlatform::TKind::Modeless:
-        return "modeless window";
+    case TScriptedPlatform::TKind::Message: return "message";
+    case TScriptedPlatform::TKind::Confirm: return "confirmation";
+    case TScriptedPlatform::TKind::Prompt: return "prompt";
+    case TScriptedPlatform::TKind::OpenFile: return "file-open dialog";
+    case TScriptedPlatform::TKind::SaveFile: return "file-save dialog";
+    case TScriptedPlatform::TKind::Error: return "error box";
+    case TScriptedPlatform::TKind::Modal: return "modal dialog";
+    case TScriptedPlatform::TKind::Modeless: return "modeless window";
     }
     return "?";
 }
