@@ -195,6 +195,9 @@ void TDbConnection::Connect()
         database->exec("PRAGMA synchronous = FULL;");
         database->exec("PRAGMA journal_mode = DELETE;");
         database->exec("PRAGMA foreign_keys = ON;");
+        // The undo record of a statement that stores many rows (an import) is kept in
+        // memory rather than in a temporary file.
+        database->exec("PRAGMA temp_store = MEMORY;");
         return database;
     });
 }

@@ -42,6 +42,8 @@ void TQuery::reset()
     EngineCall([&] { FStatement.reset(); });
 }
 
+void TQuery::tryReset() noexcept { FStatement.tryReset(); }
+
 int TQuery::getColumnIndex(const char* name) const
 {
     return EngineCall([&] { return FStatement.getColumnIndex(name); });

@@ -56,6 +56,8 @@ public:
     // Steps to the next row; false after the last.
     bool executeStep();
     void reset();
+    // Resets a statement whose last step failed, which reset() reports again.
+    void tryReset() noexcept;
     int getColumnIndex(const char* name) const;
     SQLite::Column getColumn(int index) const;
 

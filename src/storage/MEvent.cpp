@@ -1,11 +1,11 @@
 #include "storage/MEvent.h"
 
 #include "common/UWholeNumber.h"
+#include "storage/MBatchInsert.h"
 #include "storage/MCategory.h"
 #include "storage/MDataBaseQuery.h"
 
 #include <QHash>
-#include <QStringEncoder>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -180,32 +180,20 @@ std::unique_ptr<TEvent> TEvent::FindById(int id)
 void TEvent::InsertAll(const TEventList& events)
 {
     if (events.empty()) return;
-    auto q = query::New(InsertSql);
-    // The one statement runs once per event: the parameters are found once, and each
-    // text is bound from a UTF-8 buffer kept from one event to the next, without the
-    // copy that SQLite otherwise makes. An empty text stays an empty text, never NULL.
-    const int title = q.getIndex(":Title"), content = q.getIndex(":Content"), date = q.getIndex(":Date"),
-              dateInd = q.getIndex(":DateInd"), nonLeapYearProc = q.getIndex(":NonLeapYearProc"),
-              noticeDays = q.getIndex(":NoticeDays"), categoryId = q.getIndex(":CategoryId");
-    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const auto encode = [&utf8](std::string& buffer, const QString& text) {
-        buffer.resize(std::size_t(utf8.requiredSpace(text.size())));
-        buffer.resize(std::size_t(utf8.appendToBuffer(buffer.data(), text) - buffer.data()));
-    };
-    std::string titleUtf8, contentUtf8;
-    for (const auto& event : events) {
-        encode(titleUtf8, event->FTitle);
-        encode(contentUtf8, event->FContent);
-        q.bindNoCopy(title, titleUtf8);
-        q.bindNoCopy(content, contentUtf8);
-        q.bind(date, event->FDate);
-        q.bind(dateInd, event->FDateInd);
-        q.bind(nonLeapYearProc, static_cast<int>(event->FNonLeapYearProc));
-        q.bind(noticeDays, event->FNoticeDays);
-        q.bind(categoryId, event->FCategoryId);
-        q.exec();
-        q.reset();
-    }
+    TBatchInsert insert(InsertSql);
+    const int title = insert.getIndex(":Title"), content = insert.getIndex(":Content"), date = insert.getIndex(":Date"),
+              dateInd = insert.getIndex(":DateInd"), nonLeapYearProc = insert.getIndex(":NonLeapYearProc"),
+              noticeDays = insert.getIndex(":NoticeDays"), categoryId = insert.getIndex(":CategoryId");
+    insert.Execute(events.size(), [&](std::size_t i) {
+        const TEvent& event = *events[i];
+        insert.bind(title, event.FTitle);
+        insert.bind(content, event.FContent);
+        insert.bind(date, event.FDate);
+        insert.bind(dateInd, event.FDateInd);
+        insert.bind(nonLeapYearProc, static_cast<int>(event.FNonLeapYearProc));
+        insert.bind(noticeDays, event.FNoticeDays);
+        insert.bind(categoryId, event.FCategoryId);
+    });
 }
 
 void TEvent::ImportAll(const TEventList& events)

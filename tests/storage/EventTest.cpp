@@ -2,6 +2,7 @@
 // change, the held category name, and the statements on a category's events.
 #include "StorageCheck.h"
 #include "common/UWholeNumber.h"
+#include "storage/MBatchInsert.h"
 #include "storage/MCategory.h"
 
 #include <functional>
@@ -270,4 +271,50 @@ TEST_F(EventTest, ImportAllWithAMissingCategoryStoresNothing)
     list[1]->SetCategoryId(work);
     TEvent::ImportAll(list);
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
+}
+
+// A large list goes to the engine in chunks of rows: every row arrives, in list order,
+// and a refused row keeps its meaning wherever it falls among the chunks.
+TEST_F(EventTest, InsertAllOfALargeListStoresEveryRowInOrderAndStopsAtARefusedOne)
+{
+    constexpr int chunk = int(TBatchInsert::ChunkRows);
+    constexpr int count = 2 * chunk + chunk / 3; // two whole chunks and a shorter one
+    TEventList list;
+    for (int i = 0; i < count; ++i) {
+        list.push_back(NewEvent(1900 + i % 200, 1 + i % 12, 1 + i % 28, QStringLiteral("題%1").arg(i), family));
+        list.back()->SetContent(i % 2 ? QStringLiteral("詳細 \"%1\", '%1'").arg(i) : QString());
+    }
+    TEvent::InsertAll(list);
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), count);
+    EXPECT_EQ(db.ScalarInt("SELECT MAX(id) - MIN(id) + 1 FROM events;"), count);
+    const int first = db.ScalarInt("SELECT MIN(id) FROM events;");
+    for (const int i : {0, 1, chunk - 1, chunk, count - 1}) {
+        const TEvent& e = *list[std::size_t(i)];
+        EXPECT_EQ(StoredRow(first + i),
+                  QStringLiteral("%1/%2/%3/%4/%5/0/%6")
+                      .arg(e.Title(), e.Content())
+                      .arg(e.Date())
+                      .arg(e.DateInd())
+                      .arg(static_cast<int>(e.NonLeapYearProc()))
+                      .arg(e.CategoryId()));
+    }
+    DbConnection()->ExecSQL("DELETE FROM events;");
+
+    // The refused row: the first, the last of a chunk, the first of the next, and one
+    // in the shorter last chunk.
+    for (const int refused : {0, chunk - 1, chunk, count - 2}) {
+        SCOPED_TRACE(refused);
+        list[std::size_t(refused)]->SetCategoryId(work + 100);
+        {
+            // In the caller's unit of work the rows before the refused one are stored,
+            // and no row after it; the unit rolls them back.
+            const TUnitOfWork work;
+            EXPECT_THROW(TEvent::InsertAll(list), EDataBaseError);
+            EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), refused);
+            EXPECT_EQ(db.ScalarText("SELECT title FROM events ORDER BY id DESC LIMIT 1;"),
+                      refused == 0 ? QString() : QStringLiteral("題%1").arg(refused - 1));
+        }
+        EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 0);
+        list[std::size_t(refused)]->SetCategoryId(family);
+    }
 }
