@@ -8,7 +8,6 @@
 #include "bulk/UImportErrors.h"
 #include "bulk/UImportPaint.h"
 #include "bulk/UImportTable.h"
-#include "common/UWholeNumber.h"
 #include "dialogs/FCategory.h"
 #include "platform/UBusyCursor.h"
 #include "storage/MCategory.h"
@@ -154,23 +153,28 @@ void TfrmImport::ValidateAll()
     const QScopedValueRollback quiet(FChangingErrors, true);
     const TImportErrorList::TUpdate bracket(*FErrors);
     FErrors->Clear();
+    // From an empty list only the faults are added; the caller sets the buttons once
+    // all rows are checked.
     for (int row = 0; row < FTable->Count(); ++row) {
         const TImportRecord& record = FTable->Row(row);
-        ValidateCell(row, TImportTable::colDate, record.Date);
-        ValidateCell(row, TImportTable::colTitle, record.Title);
+        AddFault(row, TImportTable::colDate, record.Date);
+        AddFault(row, TImportTable::colTitle, record.Title);
     }
+}
+
+bool TfrmImport::AddFault(int row, int column, const QString& text)
+{
+    const TImportTable::TFault fault = TImportTable::CellFault(column, text);
+    if (fault == TImportTable::TFault::None) return false;
+    FErrors->AddError(row + 1, column, TImportTable::FaultMessage(fault, text));
+    return true;
 }
 
 void TfrmImport::ValidateCell(int row, int column, const QString& text)
 {
-    const int rowNumber = row + 1;
-    const TImportTable::TFault fault = TImportTable::CellFault(column, text);
     {
         const QScopedValueRollback quiet(FChangingErrors, true);
-        if (fault != TImportTable::TFault::None)
-            FErrors->AddError(rowNumber, column, TImportTable::FaultMessage(fault, text));
-        else
-            FErrors->RemoveError(rowNumber, column);
+        if (!AddFault(row, column, text)) FErrors->RemoveError(row + 1, column);
     }
     UpdateButtons();
 }
@@ -252,14 +256,14 @@ void TfrmImport::btnImportClick()
     TEventList events;
     events.reserve(std::size_t(FTable->Count()));
     for (const TImportRecord& record : FTable->Rows()) {
-        const QStringList pieces = SplitDate(record.Date);
-        if (pieces.size() != 3)
+        const std::optional<TDateParts> date = DateTextParts(record.Date);
+        if (!date)
             throw std::runtime_error(
                 TImportTable::FaultMessage(TImportTable::CellFault(TImportTable::colDate, record.Date), record.Date)
                     .toStdString());
         auto event = std::make_unique<TEvent>();
         event->SetCategoryId(categoryId);
-        event->SetYmd(StrToInt(pieces[0]), StrToInt(pieces[1]), StrToInt(pieces[2]));
+        event->SetYmd(date->Year, date->Month, date->Day);
         event->SetTitle(record.Title);
         event->SetContent(record.Content);
         events.push_back(std::move(event));

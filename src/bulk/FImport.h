@@ -45,6 +45,8 @@ private:
     void UpdateButtons();
     void ValidateAll();
     void ValidateCell(int row, int column, const QString& text);
+    // Lists the fault of that cell, if it has one; false when it has none.
+    bool AddFault(int row, int column, const QString& text);
     // Shows the detail text of that row in memContent (none for -1).
     void ShowContent(int row);
     // Writes what the user typed in memContent to the row it shows.

@@ -19,12 +19,25 @@ QStringList SplitDate(const QString& text)
     return pieces;
 }
 
-bool IsValidDateText(const QString& text)
+std::optional<TDateParts> DateTextParts(QStringView text)
 {
-    const QStringList pieces = SplitDate(text);
-    if (pieces.size() != 3) return false;
+    // The pieces are looked at where they stand in the text: checking every row of a
+    // large import makes no piece as a text of its own.
+    QStringView pieces[3];
+    int count = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'-' && text[i] != u'/' && text[i] != u'.') continue;
+        if (count == 3) return std::nullopt;
+        pieces[count++] = text.sliced(start, i - start);
+        start = i + 1;
+    }
+    if (count != 3) return std::nullopt;
     const auto year = TryStrToInt(pieces[0]);
     const auto month = TryStrToInt(pieces[1]);
     const auto day = TryStrToInt(pieces[2]);
-    return year && month && day && IsValidDate(*year, *month, *day);
+    if (!year || !month || !day || !IsValidDate(*year, *month, *day)) return std::nullopt;
+    return TDateParts{*year, *month, *day};
 }
+
+bool IsValidDateText(const QString& text) { return DateTextParts(text).has_value(); }

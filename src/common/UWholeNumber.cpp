@@ -17,7 +17,7 @@ int HexDigit(QChar c)
 
 } // namespace
 
-std::optional<int> TryStrToInt(const QString& text)
+std::optional<int> TryStrToInt(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();

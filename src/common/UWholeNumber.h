@@ -2,6 +2,7 @@
 // The one rule by which Marlune reads a whole number from text: years, months and
 // days typed into the windows, stored settings, and the pieces of import dates.
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,7 +18,7 @@ public:
 // hexadecimal digits after "$", "x", "X", "0x" or "0X", and nothing after the digits.
 // The value, sign included, must fit a signed 32-bit integer, whether its digits
 // are decimal or hexadecimal ("$7FFFFFFF" and "-$80000000" are the limits).
-std::optional<int> TryStrToInt(const QString& text);
+std::optional<int> TryStrToInt(QStringView text);
 
 // Like TryStrToInt, but a text that fails raises EConvertError with
 // "'<text>' は整数ではありません".

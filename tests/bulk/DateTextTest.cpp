@@ -1,6 +1,9 @@
 #include "bulk/UDateText.h"
+#include "common/UWholeNumber.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -41,10 +44,20 @@ TEST(DateText, JudgesDateTextsByTheRule)
         {u"$7E8-1-1", true},        {u"9999-12-31", true},
         {u"2024年10月20日", false}, {u"", false},
         {u"a-b-c", false},          {u"+2024-+1-+1", true},
-        {u"日付", false},
+        {u"日付", false},           {u"1-2-3-4", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsValidDateText(QString::fromUtf16(c.text)), c.valid) << QString::fromUtf16(c.text).toStdString();
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(IsValidDateText(text), c.valid) << text.toStdString();
+        // The parts of a valid text are its three pieces as whole numbers.
+        const std::optional<TDateParts> parts = DateTextParts(text);
+        ASSERT_EQ(parts.has_value(), c.valid) << text.toStdString();
+        if (!parts) continue;
+        const QStringList pieces = SplitDate(text);
+        EXPECT_EQ(parts->Year, StrToInt(pieces[0])) << text.toStdString();
+        EXPECT_EQ(parts->Month, StrToInt(pieces[1])) << text.toStdString();
+        EXPECT_EQ(parts->Day, StrToInt(pieces[2])) << text.toStdString();
+    }
 }
 
 } // namespace
