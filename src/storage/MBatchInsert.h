@@ -24,7 +24,11 @@
 // chunk holding it runs again one row at a time.
 class TBatchInsert {
 public:
-    static constexpr std::size_t ChunkRows = 1000;
+    // A statement that changes rows already stored keeps an undo record of every page
+    // it changes, the pages of the indexes among them: larger chunks copy fewer pages.
+    // 4,000 rows of the event insert's 7 parameters stay below the engine's default
+    // limit of 32,766 parameters in one statement.
+    static constexpr std::size_t ChunkRows = 4000;
 
     explicit TBatchInsert(std::string_view sql);
 

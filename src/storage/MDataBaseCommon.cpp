@@ -185,8 +185,10 @@ void TDbConnection::Connect()
     if (fd >= 0) ::close(fd);
 
     FDatabase = EngineCall([&] {
-        auto database =
-            std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // The program uses its connection from the one user-interface thread only: the
+        // engine need not lock it for every call.
+        auto database = std::make_unique<SQLite::Database>(
+            native.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         sqlite3_busy_handler(database->getHandle(), OnBusy, this);
         // Synchronous FULL rather than OFF: a power loss must not corrupt the one file
         // that holds the user's data.
