@@ -1,8 +1,8 @@
 // The import dialog at the size of a large import, 100,000 rows, offscreen:
 //   opening the file: read, decoded, every row checked, the list shown and painted;
 //   storing it: the events built and inserted in one transaction;
-//   opening plus storing, beside the sqlite3 shell importing the same file with .import
-//   into a plain table;
+//   opening plus storing, each beside the sqlite3 shell importing the same file with
+//   .import into a plain table just before it;
 //   storing beside the bare loop: a prepared insert of the same rows bound by position;
 //   a file whose every row has a faulty date: opening it, and deleting one row of it
 //   (which checks every row again and rebuilds its 100,000 errors);
@@ -33,10 +33,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -197,39 +200,50 @@ private:
     TfrmImport FImport{FPlatform, FCategory, FHelp};
 };
 
-// The sqlite3 shell's wall-clock and CPU seconds per import, for the ratios of
-// BM_OpenAndStore. The CPU ratio holds also when other work shares the machine.
-double GSqlite3Seconds = 0;
-double GSqlite3CpuSeconds = 0;
+// One import of the file by the sqlite3 shell, with .import into a plain table of a
+// new database: its wall-clock and CPU seconds.
+struct TShellImport {
+    double Seconds = 0;
+    double CpuSeconds = 0;
+};
+
+std::optional<TShellImport> ShellImport(const QString& file)
+{
+    const QString database = Folder().filePath(QStringLiteral("sqlite3.db"));
+    QFile::remove(database);
+    const QByteArray command = "sqlite3 '" + QFile::encodeName(database) +
+        "' 'CREATE TABLE events (date TEXT, title TEXT, content TEXT);' '.import --csv " + QFile::encodeName(file) +
+        " events'";
+    const benchmeasure::TStopwatch watch;
+    const double cpuStart = benchmeasure::ChildrenCpuSeconds();
+    if (std::system(command.constData()) != 0) return std::nullopt;
+    return TShellImport{watch.Seconds(), benchmeasure::ChildrenCpuSeconds() - cpuStart};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 void BM_Sqlite3ShellImport(benchmark::State& state)
 {
     const QString file = ImportFile(false);
-    const QString database = Folder().filePath(QStringLiteral("sqlite3.db"));
-    const QByteArray command = "sqlite3 '" + QFile::encodeName(database) +
-        "' 'CREATE TABLE events (date TEXT, title TEXT, content TEXT);' '.import --csv " + QFile::encodeName(file) +
-        " events'";
-    double total = 0;
     double cpu = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(database);
-        state.ResumeTiming();
-        const benchmeasure::TStopwatch watch;
-        const double cpuStart = benchmeasure::ChildrenCpuSeconds();
-        if (std::system(command.constData()) != 0) {
+        const auto shell = ShellImport(file);
+        if (!shell) {
             state.SkipWithError("sqlite3 failed");
             break;
         }
-        total += watch.Seconds();
-        cpu += benchmeasure::ChildrenCpuSeconds() - cpuStart;
+        state.SetIterationTime(shell->Seconds);
+        cpu += shell->CpuSeconds;
     }
-    GSqlite3Seconds = total / double(state.iterations());
-    GSqlite3CpuSeconds = cpu / double(state.iterations());
     state.counters["rows"] = double(RowCount);
-    state.counters["cpu_ms"] = GSqlite3CpuSeconds * 1000;
+    state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1000;
 }
-BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // The normal file's open time per MB, for the ratios of BM_OpenHostileFile.
 double GOpenSecondsPerMB = 0;
@@ -323,33 +337,46 @@ void BM_StoreImport(benchmark::State& state)
 
 BENCHMARK(BM_StoreImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Opening plus storing, side by side with the sqlite3 shell: before each opening, with
+// the clock stopped, the shell imports the same file. x_sqlite3 and x_sqlite3_cpu are
+// the medians of the ratios of each pair, so that a moment when other work slows the
+// machine weighs on one pair only; x_sqlite3_best is the ratio of the fastest run of
+// each, as neither is slowed by anything else.
 void BM_OpenAndStore(benchmark::State& state)
 {
     const QString file = ImportFile(false);
-    double total = 0;
+    std::vector<double> ratios, cpuRatios;
+    double best = 0, shellBest = 0;
     double cpu = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        const auto shell = ShellImport(file);
+        if (!shell) {
+            state.SkipWithError("sqlite3 failed");
+            break;
+        }
         TEmptyDatabase database;
         TShownImport dialog;
-        state.ResumeTiming();
         const benchmeasure::TStopwatch watch;
         const double cpuStart = benchmeasure::ProcessCpuSeconds();
         dialog.Open(file);
         dialog.Store();
-        total += watch.Seconds();
-        cpu += benchmeasure::ProcessCpuSeconds() - cpuStart;
-        state.PauseTiming();
+        const double seconds = watch.Seconds();
+        const double cpuSeconds = benchmeasure::ProcessCpuSeconds() - cpuStart;
+        state.SetIterationTime(seconds);
+        cpu += cpuSeconds;
+        ratios.push_back(seconds / shell->Seconds);
+        best = best == 0 ? seconds : std::min(best, seconds);
+        shellBest = shellBest == 0 ? shell->Seconds : std::min(shellBest, shell->Seconds);
+        cpuRatios.push_back(cpuSeconds / shell->CpuSeconds);
         if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
-        state.ResumeTiming();
     }
-    const double iterations = double(state.iterations());
-    state.counters["cpu_ms"] = cpu / iterations * 1000;
-    if (GSqlite3Seconds > 0) state.counters["x_sqlite3"] = total / iterations / GSqlite3Seconds;
-    if (GSqlite3CpuSeconds > 0) state.counters["x_sqlite3_cpu"] = cpu / iterations / GSqlite3CpuSeconds;
+    state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1000;
+    state.counters["x_sqlite3"] = Median(ratios);
+    state.counters["x_sqlite3_cpu"] = Median(cpuRatios);
+    if (shellBest > 0) state.counters["x_sqlite3_best"] = best / shellBest;
     state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
-BENCHMARK(BM_OpenAndStore)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenAndStore)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 
 void BM_OpenFaultyFile(benchmark::State& state)
 {
