@@ -5,9 +5,9 @@
 //   shell writing the same four columns of the same database to a CSV file;
 //   the iCalendar export of the same events, the search and the file and the file
 //   alone, each beside its CSV figure above (at most 1.5 times it).
-#include "bulk/UCsvExport.h"
-#include "bulk/UCsvImport.h"
-#include "bulk/UIcsExport.h"
+#include "formats/UCsvExport.h"
+#include "formats/UCsvImport.h"
+#include "formats/UIcsExport.h"
 #include "storage/MEvent.h"
 #include "support/BenchData.h"
 #include "support/BenchMeasure.h"

@@ -11,12 +11,12 @@
 //   opened in the dialog, with its time per MB beside the normal file's and its peak
 //   memory beside ten times its size plus the memory in use before it was opened.
 // Peak memory is the process's largest resident size so far.
-#include "bulk/FImport.h"
-#include "bulk/FImportHelp.h"
-#include "bulk/UCsvImport.h"
-#include "bulk/UDateText.h"
 #include "common/UWholeNumber.h"
 #include "dialogs/FCategory.h"
+#include "formats/UCsvImport.h"
+#include "formats/UDateText.h"
+#include "import/FImport.h"
+#include "import/FImportHelp.h"
 #include "storage/MDataBaseCommon.h"
 #include "support/BenchData.h"
 #include "support/BenchMeasure.h"

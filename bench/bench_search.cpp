@@ -2,9 +2,9 @@
 // criterion lists every event. Measured: from the click on the search button until
 // the dialog has been painted with the list, and the process's peak memory; beside
 // it the storage's search alone.
-#include "bulk/FSearch.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
+#include "search/FSearch.h"
 #include "support/BenchData.h"
 #include "support/BenchMeasure.h"
 

@@ -3,10 +3,10 @@
 // character-by-character reading of the same text, on a well-formed file that is
 // refused or a malformed one that is read, and on a date text judged differently
 // from its pieces.
-#include "bulk/UCsvImport.h"
-#include "bulk/UDateText.h"
 #include "common/UCalendar.h"
 #include "common/UWholeNumber.h"
+#include "formats/UCsvImport.h"
+#include "formats/UDateText.h"
 
 #include <QStringDecoder>
 

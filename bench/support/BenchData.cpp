@@ -1,6 +1,6 @@
 #include "support/BenchData.h"
 
-#include "bulk/UCsvExport.h"
+#include "formats/UCsvExport.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -2,8 +2,6 @@
 #include "ui_FMain.h"
 
 #include "app/UAutostart.h"
-#include "bulk/FImport.h"
-#include "bulk/FSearch.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
@@ -11,6 +9,8 @@
 #include "common/UVersion.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
+#include "import/FImport.h"
+#include "search/FSearch.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
 #include "upcoming/FUpcoming.h"

@@ -1,10 +1,10 @@
 #include "app/UApplicationWindows.h"
 
-#include "bulk/FImport.h"
-#include "bulk/FImportHelp.h"
-#include "bulk/FSearch.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
+#include "import/FImport.h"
+#include "import/FImportHelp.h"
+#include "search/FSearch.h"
 #include "upcoming/FUpcoming.h"
 
 TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::make_unique<TfrmMain>(platform))

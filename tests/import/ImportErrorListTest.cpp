@@ -1,6 +1,6 @@
 // The error list of the import dialog on its own: its order, replacement in place,
 // removal, and what it tells the views.
-#include "bulk/UImportErrors.h"
+#include "import/UImportErrors.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

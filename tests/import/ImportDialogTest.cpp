@@ -2,8 +2,8 @@
 // the painted cells, corrections and deletions, the category choice, and storing.
 #include "ImportDialogFixture.h"
 
-#include "bulk/UCsvExport.h"
-#include "bulk/UImportPaint.h"
+#include "formats/UCsvExport.h"
+#include "import/UImportPaint.h"
 #include "storage/MEvent.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "bulk/UImportErrors.h"
+#include "import/UImportErrors.h"
 
 #include <algorithm>
 

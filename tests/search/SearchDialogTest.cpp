@@ -1,8 +1,8 @@
 // The search dialog driven through its controls: the criteria and their checks, the
 // selection, editing and deleting a listed event, and the export to a real file.
-#include "bulk/FSearch.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
+#include "search/FSearch.h"
 #include "storage/MSettings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"

@@ -1,4 +1,4 @@
-#include "bulk/FImportHelp.h"
+#include "import/FImportHelp.h"
 
 #include "ui_FImportHelp.h"
 

@@ -1,6 +1,6 @@
-#include "bulk/UCsvExport.h"
+#include "formats/UCsvExport.h"
 
-#include "bulk/UExportFile.h"
+#include "formats/UExportFile.h"
 
 #include <QStringEncoder>
 

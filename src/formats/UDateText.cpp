@@ -1,4 +1,4 @@
-#include "bulk/UDateText.h"
+#include "formats/UDateText.h"
 
 #include "common/UCalendar.h"
 #include "common/UWholeNumber.h"

@@ -1,5 +1,5 @@
-#include "bulk/UDateText.h"
 #include "common/UWholeNumber.h"
+#include "formats/UDateText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bulk/UExportFile.h"
+#include "formats/UExportFile.h"
 
 #include <stdexcept>
 

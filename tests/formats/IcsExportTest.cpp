@@ -1,9 +1,9 @@
 // The iCalendar export read back by an independent reader (libical): the yearly
 // recurrence of every event against the day rule of the day list, the texts, the
 // UIDs, the line format, and the file left as it was when writing fails.
-#include "bulk/UIcsExport.h"
 #include "common/UCalendar.h"
 #include "common/UVersion.h"
+#include "formats/UIcsExport.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "bulk/UImportPaint.h"
+#include "import/UImportPaint.h"
 
-#include "bulk/UImportTable.h"
+#include "import/UImportTable.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "bulk/UCsvExport.h"
-#include "bulk/UCsvImport.h"
+#include "formats/UCsvExport.h"
+#include "formats/UCsvImport.h"
 #include "storage/MCategory.h"
 #include "support/TestDatabase.h"
 

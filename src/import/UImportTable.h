@@ -3,7 +3,7 @@
 // edited in the import dialog's list. Column 0 is the row's position from 1 and
 // read-only; the date, title and detail cells are editable. Values are kept whole
 // whatever their length; the column widths only size the list.
-#include "bulk/UCsvImport.h"
+#include "formats/UCsvImport.h"
 
 #include <QAbstractTableModel>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "bulk/UIcsExport.h"
+#include "formats/UIcsExport.h"
 
-#include "bulk/UExportFile.h"
 #include "common/UVersion.h"
+#include "formats/UExportFile.h"
 
 #include <algorithm>
 #include <string>

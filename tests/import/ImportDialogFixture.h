@@ -1,9 +1,9 @@
 #pragma once
 // The import dialog with a test database, the scripted platform and the real
 // category manager and help window; helpers that drive it through its controls.
-#include "bulk/FImport.h"
-#include "bulk/FImportHelp.h"
 #include "dialogs/FCategory.h"
+#include "import/FImport.h"
+#include "import/FImportHelp.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
 

@@ -1,6 +1,6 @@
-#include "bulk/UImportTable.h"
+#include "import/UImportTable.h"
 
-#include "bulk/UDateText.h"
+#include "formats/UDateText.h"
 
 namespace {
 

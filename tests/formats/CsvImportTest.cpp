@@ -1,4 +1,4 @@
-#include "bulk/UCsvImport.h"
+#include "formats/UCsvImport.h"
 
 #include <QFile>
 #include <QStringDecoder>
