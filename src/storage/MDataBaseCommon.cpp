@@ -22,6 +22,12 @@ EDataBaseError::EDataBaseError(int extendedResultCode, const QString& engineText
 {
 }
 
+bool EDataBaseError::IsLocked() const { return ResultCode() == SQLITE_BUSY || ResultCode() == SQLITE_LOCKED; }
+
+bool EDataBaseError::IsNotADatabase() const { return ResultCode() == SQLITE_NOTADB; }
+
+bool EDataBaseError::IsDamaged() const { return ResultCode() == SQLITE_CORRUPT; }
+
 QString DataBaseErrorExplanation(int resultCode)
 {
     switch (resultCode) {
@@ -254,4 +260,28 @@ void TUnitOfWork::Commit()
 {
     EngineCall([] { Db().exec("COMMIT;"); });
     FOpen = false;
+}
+
+TReadTransaction::TReadTransaction()
+{
+    EngineCall([this] {
+        SQLite::Database& db = Db();
+        if (sqlite3_get_autocommit(db.getHandle()) == 0) return;
+        db.exec("BEGIN DEFERRED;");
+        FOpen = true;
+    });
+}
+
+TReadTransaction::~TReadTransaction()
+{
+    if (!FOpen) return;
+    try {
+        EngineCall([] { Db().exec("COMMIT;"); });
+    } catch (...) {
+        try {
+            // A read transaction changes nothing: undoing it gives up the shared lock all the same.
+            EngineCall([] { Db().exec("ROLLBACK;"); });
+        } catch (...) {
+        }
+    }
 }

@@ -41,6 +41,14 @@ public:
     // The engine's own text, without the explanation.
     const QString& EngineText() const { return FEngineText; }
 
+    // What kind of refusal this is, for callers that tell the user in their own words.
+    // Another program holds the file's lock (the wait for it ran out).
+    bool IsLocked() const;
+    // The file is not a database at all.
+    bool IsNotADatabase() const;
+    // The file is a database whose pages are damaged.
+    bool IsDamaged() const;
+
 private:
     int FExtendedResultCode;
     QString FEngineText;
@@ -130,4 +138,20 @@ public:
 
 private:
     bool FOpen = true;
+};
+
+// Several reads on DbConnection that see one state of the file: a commit by another
+// program between them cannot mix two states into one result. It takes no lock until
+// the first read and holds the file's shared lock until it is destroyed, so it lives
+// only while the result is read, never while a window shows it. Inside a unit of work
+// it does nothing: that unit already sees one state.
+class TReadTransaction {
+public:
+    TReadTransaction();
+    ~TReadTransaction();
+    TReadTransaction(const TReadTransaction&) = delete;
+    TReadTransaction& operator=(const TReadTransaction&) = delete;
+
+private:
+    bool FOpen = false;
 };

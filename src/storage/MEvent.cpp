@@ -71,18 +71,28 @@ std::pair<QDate, QDate> ClampSpan(const QDate& first, const QDate& last)
 struct TEvent::TColumns {
     explicit TColumns(const TQuery& q)
         : id(q.getColumnIndex("id")), title(q.getColumnIndex("title")), content(q.getColumnIndex("content")),
-          date(q.getColumnIndex("date")), nonLeapYearProc(q.getColumnIndex("non_leap_year_proc")),
-          noticeDays(q.getColumnIndex("notice_days")), categoryId(q.getColumnIndex("category_id")),
-          createdAt(q.getColumnIndex("created_at"))
+          date(q.getColumnIndex("date")), dateInd(q.getColumnIndex("date_ind")),
+          nonLeapYearProc(q.getColumnIndex("non_leap_year_proc")), noticeDays(q.getColumnIndex("notice_days")),
+          categoryId(q.getColumnIndex("category_id")), createdAt(q.getColumnIndex("created_at"))
     {
     }
-    int id, title, content, date, nonLeapYearProc, noticeDays, categoryId, createdAt;
+    int id, title, content, date, dateInd, nonLeapYearProc, noticeDays, categoryId, createdAt;
 };
 
 void TEvent::SetDate(int date)
 {
     FDate = date;
     FDateInd = MonthDayOf(date);
+    FStoredDateInd = FDateInd;
+}
+
+unsigned TEvent::RowFaults() const
+{
+    unsigned faults = NoRowFault;
+    if (FCategoryMissing) faults |= RowFaultNoCategory;
+    if (!IsValidDate(Year(), Month(), Day())) faults |= RowFaultNoDate;
+    if (FStoredDateInd != FDateInd) faults |= RowFaultMonthDayDisagrees;
+    return faults;
 }
 
 QDate TEvent::DateTime() const
@@ -121,6 +131,8 @@ void TEvent::ReadRow(const TQuery& q, const TColumns& c)
     FTitle = query::Text(q, c.title);
     FContent = query::Text(q, c.content);
     SetDate(query::Int(q, c.date));
+    FStoredDateInd = query::Int(q, c.dateInd);
+    FCategoryMissing = false;
     FNonLeapYearProc = IntToNonLeapYearProc(query::Int(q, c.nonLeapYearProc));
     FNoticeDays = query::Int(q, c.noticeDays);
     FCategoryId = query::Int(q, c.categoryId);
@@ -141,8 +153,9 @@ void TEvent::BindValues(TQuery& q) const
 
 bool TEvent::SameStoredFields(const TEvent& o) const
 {
-    return FId == o.FId && FTitle == o.FTitle && FContent == o.FContent && FDate == o.FDate && FDateInd == o.FDateInd &&
-        FNonLeapYearProc == o.FNonLeapYearProc && FNoticeDays == o.FNoticeDays && FCategoryId == o.FCategoryId;
+    return FId == o.FId && FTitle == o.FTitle && FContent == o.FContent && FDate == o.FDate &&
+        FDateInd == o.FStoredDateInd && FNonLeapYearProc == o.FNonLeapYearProc && FNoticeDays == o.FNoticeDays &&
+        FCategoryId == o.FCategoryId;
 }
 
 int TEvent::CountByCategoryId(int categoryId)
@@ -214,9 +227,14 @@ TEventList TEvent::ReadList(TQuery& q)
     while (q.executeStep()) {
         auto event = std::make_unique<TEvent>();
         event->ReadRow(q, columns);
-        auto known = names.constFind(event->FCategoryId);
-        if (known == names.cend()) known = names.insert(event->FCategoryId, query::Text(q, name));
-        event->FCategoryName = *known;
+        // A query that keeps the events without a category row gives them no name.
+        if (q.getColumn(name).isNull()) {
+            event->FCategoryMissing = true;
+        } else {
+            auto known = names.constFind(event->FCategoryId);
+            if (known == names.cend()) known = names.insert(event->FCategoryId, query::Text(q, name));
+            event->FCategoryName = *known;
+        }
         list.push_back(std::move(event));
     }
     return list;
@@ -304,7 +322,8 @@ TEventOccurrenceList TEvent::SelectByDayRange(const QDate& first, const QDate& l
         // falling day keeps that order within each day.
         const auto yearBegins = occurrences.size();
         for (auto& event : ReadList(q)) {
-            const QDate day = FallingDay(year, event->DateInd(), event->NonLeapYearProc());
+            // By the month-day the row holds, as the day view chooses its events.
+            const QDate day = FallingDay(year, event->StoredDateInd(), event->NonLeapYearProc());
             if (day.isValid() && from <= day && day <= to) occurrences.push_back({day, std::move(event)});
         }
         std::stable_sort(occurrences.begin() + std::ptrdiff_t(yearBegins), occurrences.end(),

@@ -28,6 +28,15 @@ struct TEventCondition {
     QString Content; // part of the detail text
 };
 
+// What makes a stored row break the meaning of the events table. Only another tool or
+// an old version writes such a row; the program never does.
+enum TRowFault : unsigned {
+    NoRowFault = 0,
+    RowFaultNoCategory = 1,        // its category row is missing
+    RowFaultNoDate = 2,            // its full date is no calendar date
+    RowFaultMonthDayDisagrees = 4, // its stored month-day is not its full date's
+};
+
 class TEvent;
 using TEventList = TObjectList<TEvent>;
 
@@ -53,6 +62,9 @@ public:
     void SetDate(int date);
     // The month-day, month * 100 + day (the full date modulo 10000).
     int DateInd() const { return FDateInd; }
+    // The month-day as the row holds it, by which the lists choose the event. It equals
+    // DateInd except in a row written by another tool; setting the date sets it too.
+    int StoredDateInd() const { return FStoredDateInd; }
     int Year() const { return YearOf(FDate); }
     int Month() const { return MonthOf(FDate); }
     int Day() const { return DayOf(FDate); }
@@ -74,6 +86,10 @@ public:
     QString CategoryName() const;
     // Forgets the held category name.
     void InitRelationalField() { FCategoryName.clear(); }
+
+    // The faults of the row this event was read from (TRowFault bits); NoRowFault for a
+    // sound row and for an event not read from a row.
+    unsigned RowFaults() const;
 
     // When the row was inserted (UTC, to the second), as read from the row; invalid for
     // an event not read from a row, or a row whose created_at is not the engine's
@@ -124,6 +140,8 @@ private:
     QString FContent;
     int FDate = 0;
     int FDateInd = 0;
+    int FStoredDateInd = 0;
+    bool FCategoryMissing = false;
     TNonLeapYearProc FNonLeapYearProc = TNonLeapYearProc::Skip;
     int FNoticeDays = 0;
     int FCategoryId = -1;

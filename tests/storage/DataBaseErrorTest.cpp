@@ -58,6 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
         TExplanationCase{SQLITE_CONSTRAINT_FOREIGNKEY, nullptr}, TExplanationCase{SQLITE_NOTFOUND, nullptr},
         TExplanationCase{SQLITE_MISUSE, nullptr}, TExplanationCase{SQLITE_ERROR, nullptr}));
 
+TEST(DataBaseError, NamesTheKindOfRefusalWithoutTheEngineCodes)
+{
+    struct TKindCase {
+        int code;
+        bool locked, notADatabase, damaged;
+    };
+    const TKindCase cases[] = {{SQLITE_BUSY, true, false, false},     {SQLITE_BUSY_SNAPSHOT, true, false, false},
+                               {SQLITE_LOCKED, true, false, false},   {SQLITE_NOTADB, false, true, false},
+                               {SQLITE_CORRUPT, false, false, true},  {SQLITE_CORRUPT_INDEX, false, false, true},
+                               {SQLITE_ERROR, false, false, false},   {SQLITE_READONLY_ROLLBACK, false, false, false},
+                               {SQLITE_CANTOPEN, false, false, false}};
+    for (const TKindCase& c : cases) {
+        const EDataBaseError error(c.code, QStringLiteral("engine text"));
+        EXPECT_EQ(error.IsLocked(), c.locked) << c.code;
+        EXPECT_EQ(error.IsNotADatabase(), c.notADatabase) << c.code;
+        EXPECT_EQ(error.IsDamaged(), c.damaged) << c.code;
+    }
+}
+
 TEST(DataBaseError, ARecordNotFoundIsADataBaseErrorWithItsMessageAlone)
 {
     const ERecordNotFoundException error(QStringLiteral("Event not found. [7]"));
@@ -177,6 +196,33 @@ TEST_F(LockedDatabaseTest, AReaderThatKeepsTheFileFailsTheCommitAndTheUnitOfWork
     // Once the reader is done the same command goes through.
     TCategory::SwapSortOrder(*a, *b);
     EXPECT_EQ(Rows(), QStringLiteral("家族2,仕事1/誕生日"));
+}
+
+TEST_F(LockedDatabaseTest, AReadTransactionSeesOneStateAndHoldsItsLockOnlyWhileItLives)
+{
+    const auto other = OtherProgram();
+    other->setBusyTimeout(0);
+    const char* insert = "INSERT INTO events (title, content, date, date_ind, category_id) VALUES ('x', '', "
+                         "20200101, 101, 1);";
+    {
+        const TReadTransaction reading;
+        EXPECT_EQ(TEvent::CountByCategoryId(family), 1);
+        // The other program cannot commit between two reads of the one transaction.
+        EXPECT_THROW(other->exec(insert), SQLite::Exception);
+        EXPECT_EQ(TEvent::CountByCategoryId(family), 1);
+    }
+    // Once it is gone the file is free again.
+    EXPECT_NO_THROW(other->exec(insert));
+    EXPECT_EQ(TEvent::CountByCategoryId(family), 2);
+
+    // Inside a unit of work it adds nothing and takes nothing away.
+    TUnitOfWork work;
+    {
+        const TReadTransaction reading;
+    }
+    db.AddEvent(2021, 1, 1, QStringLiteral("元日"), family);
+    work.Commit();
+    EXPECT_EQ(TEvent::CountByCategoryId(family), 3);
 }
 
 TEST_F(LockedDatabaseTest, ALockReleasedWithinTheWaitLetsTheCommandThroughAndTakesTheSignAway)

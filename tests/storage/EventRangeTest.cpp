@@ -58,6 +58,14 @@ protected:
         db.AddEvent(2021, 4, 31, QStringLiteral("0431"), one);
         db.AddEvent(2021, 1, 0, QStringLiteral("0100"), one);
         db.AddEvent(2021, 13, 1, QStringLiteral("1301"), one);
+        // Month-days that disagree with their dates, as another tool may store them: the
+        // lists go by the month-day the row holds.
+        for (const char* row : {"'moved', '', 20210714, 1225", "'moved leap', '', 20210714, 229"}) {
+            db.Connection().ExecSQL(("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, "
+                                     "category_id) VALUES (" +
+                                     std::string(row) + ", 2, " + std::to_string(two) + ");")
+                                        .c_str());
+        }
         work.Commit();
     }
 

@@ -104,7 +104,13 @@ TEST_F(EventTest, StoredRowsAreReadByTheirDateAndNeverChecked)
     db.Connection().ExecSQL("UPDATE events SET date_ind = 999, non_leap_year_proc = 7;");
     const auto found = TEvent::FindById(id);
     EXPECT_EQ(found->DateInd(), 714);
+    EXPECT_EQ(found->StoredDateInd(), 999);
+    EXPECT_EQ(found->RowFaults(), unsigned(RowFaultMonthDayDisagrees));
     EXPECT_EQ(found->NonLeapYearProc(), TNonLeapYearProc::Skip);
+    // Storing the event unchanged repairs the month-day the row holds.
+    found->Update();
+    EXPECT_EQ(StoredRow(id), QStringLiteral("誕生日//20200714/714/0/0/%1").arg(family));
+    EXPECT_EQ(TEvent::FindById(id)->RowFaults(), unsigned(NoRowFault));
 
     // Dates are not checked here: a stored day that no calendar has is still listed,
     // and only reading its DateTime fails.
@@ -112,6 +118,7 @@ TEST_F(EventTest, StoredRowsAreReadByTheirDateAndNeverChecked)
     const auto day = TEvent::SelectByMmdd(229, TSortOrder::Asc, true);
     ASSERT_EQ(TitlesOf(day), QStringList{QStringLiteral("無効")});
     EXPECT_THROW((void)day[0]->DateTime(), EConvertError);
+    EXPECT_EQ(day[0]->RowFaults(), unsigned(RowFaultNoDate));
 }
 
 TEST_F(EventTest, EmptyTitleAndDetailAreStoredAsEmptyText)
