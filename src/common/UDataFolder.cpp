@@ -11,6 +11,15 @@
 
 QString HomePath() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
+QString StateFolder()
+{
+    // Qt has no standard location for it: the base directory specification says an
+    // unset, empty or relative value is to be ignored.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base) + QStringLiteral("/marlune");
+}
+
 QString DataFolderOf(const QString& homePath)
 {
     const QString separator = QStringLiteral("/");

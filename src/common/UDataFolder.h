@@ -12,3 +12,8 @@ QString DatabaseFileOf(const QString& dataFolder);
 // Makes the folder with every missing parent, each new one for its owner only
 // (0700). Existing folders keep their permissions. Fails with the reason.
 void ForceDirectories(const QString& folder);
+
+// The folder of what the program keeps about this machine rather than the user's data
+// (what it has already shown, for example): $XDG_STATE_HOME/marlune, where an unset or
+// relative XDG_STATE_HOME stands for ~/.local/state. Nothing is created here.
+QString StateFolder();

@@ -14,6 +14,7 @@ MainWindowTest::MainWindowTest()
 {
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/state")).toLocal8Bit());
 }
 
 MainWindowTest::~MainWindowTest()

@@ -1,6 +1,6 @@
 // The main of every test binary: Qt on the offscreen platform, a Japanese default
-// locale, and a data home and a config home of its own so that no test reaches the
-// user's real data or settings.
+// locale, and a data home, a config home and a state home of its own so that no test
+// reaches the user's real data, settings or the machine's state of the program.
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/state")).toLocal8Bit().constData(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 
