@@ -4,6 +4,7 @@
 #include "dialogs/FEvent.h"
 #include "platform/UBusyCursor.h"
 #include "storage/MCategory.h"
+#include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
 #include "upcoming/UUpcomingModel.h"
@@ -47,6 +48,9 @@ TfrmUpcoming::~TfrmUpcoming() = default;
 
 void TfrmUpcoming::FormShow()
 {
+    // What the window shows is read as one state of the file; the reading ends
+    // before the user sees it, so that no writer waits for the shown window.
+    const TReadTransaction reading;
     ApplyMeasures();
     if (!FFirstDay.isValid()) FFirstDay = Platform().Today();
     LoadCategories();
@@ -70,6 +74,7 @@ void TfrmUpcoming::RefreshEvents()
 {
     if (!isVisible()) return;
     const int row = SelectedRow();
+    const TReadTransaction reading;
     LoadCategories();
     LoadEvents();
     SelectRow(std::min(row, FModel->rowCount() - 1));
@@ -91,6 +96,9 @@ void TfrmUpcoming::LoadEvents()
     const TBusyCursor busy;
     ui->memContent->clear();
     const QDate last = FFirstDay.addDays(ui->spnDays->value() - 1);
+    // A span over the new year is read in one statement per year: a commit between
+    // them would list an event moved across the new year twice or not at all.
+    const TReadTransaction reading;
     FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), Platform().Today(),
                   TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
     SelectRow(-1);

@@ -1,6 +1,7 @@
 #include "upcoming/UCalendarMarks.h"
 
 #include "platform/UPlatform.h"
+#include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
 
 #include <QCalendarWidget>
@@ -17,7 +18,12 @@ void TCalendarMarks::Update()
 {
     Clear();
     const QDate first(FCalendar.yearShown(), FCalendar.monthShown(), 1);
-    FMarked = TEvent::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
+    // One look-up per day, all in one state of the file: a commit between two days
+    // would mark an event moved within the month on both days.
+    {
+        const TReadTransaction reading;
+        FMarked = TEvent::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
+    }
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     for (const QDate& day : FMarked) FCalendar.setDateTextFormat(day, bold);

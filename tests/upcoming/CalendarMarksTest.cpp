@@ -1,5 +1,6 @@
 // The calendar's marked days: the days of the shown month with events, by the
 // 29 February rule of the shown year, following page turns and Update.
+#include "CommitBetweenReads.h"
 #include "storage/MEvent.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
@@ -70,4 +71,17 @@ TEST_F(CalendarMarksTest, UpdateMarksAddedAndUnmarksDeletedEvents)
     TEvent::DeleteById(id);
     marks.Update();
     EXPECT_EQ(BoldDays(calendar), std::vector<int>());
+}
+
+TEST_F(CalendarMarksTest, TheMarksOfAMonthShowOneStateOfTheFile)
+{
+    db.AddEvent(1980, 7, 5, QStringLiteral("記念日"), category);
+    calendar.setCurrentPage(2024, 7);
+    TCalendarMarks marks(calendar, platform);
+    // Another program moves the event from the 5th to the 20th while the 10th is read.
+    const TCommitBetweenReads other(db.Path(), 10, "UPDATE events SET date = 19800720, date_ind = 720;");
+    marks.Update();
+    EXPECT_TRUE(other.Tried());
+    EXPECT_FALSE(other.Committed());
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>({5}));
 }

@@ -1,6 +1,7 @@
 // The window of what is coming, driven through its controls: the columns of each
 // row, the number of days and the category, opening the editor on a row, a row
 // whose event was deleted meanwhile, the edges of the span, and its measurements.
+#include "CommitBetweenReads.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "storage/MEvent.h"
@@ -129,6 +130,25 @@ TEST_F(UpcomingWindowTest, ListsTheComingDaysWithHowFarOffAndTheYearsSince)
     frmUpcoming.SetFirstDay(QDate(2023, 2, 19));
     EXPECT_EQ(Row(0), QStringList({"2023年2月19日(日)", "1日前", "2年", "2021-02-19", "家庭", "昨日の"}));
     EXPECT_EQ(Detail.toPlainText(), QString());
+}
+
+TEST_F(UpcomingWindowTest, AListOverTheNewYearShowsOneStateOfTheFile)
+{
+    db.AddEvent(1990, 12, 31, QStringLiteral("大晦日"), home);
+    Days.setValue(4);
+    // Another program moves the event to 1 January between the two years' reads.
+    const TCommitBetweenReads other(db.Path(), 2,
+                                    "UPDATE events SET date = 19900101, date_ind = 101 WHERE date_ind = 1231;");
+    Open(QDate(2023, 12, 30));
+    EXPECT_TRUE(other.Tried());
+    EXPECT_FALSE(other.Committed());
+    EXPECT_EQ(Column(0), QStringList({"2023年12月31日(日)"}));
+
+    // The read holds nothing once the list is shown.
+    db.Connection().ExecSQL("UPDATE events SET date = 19900101, date_ind = 101;");
+    EXPECT_EQ(FileScalarInt(db.Path(), "SELECT date_ind FROM events;"), 101);
+    frmUpcoming.RefreshEvents();
+    EXPECT_EQ(Column(0), QStringList({"2024年1月1日(月)"}));
 }
 
 TEST_F(UpcomingWindowTest, TheNumberOfDaysAndTheCategoryChooseTheRows)
