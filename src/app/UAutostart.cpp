@@ -17,25 +17,38 @@ namespace {
     throw std::runtime_error(QStringLiteral("%1: %2 (%3)").arg(what, path, reason).toStdString());
 }
 
-// The program as one argument of a desktop entry's Exec line: quoted when it holds
-// a character the line reserves, then escaped as the entry's string values are.
-QString ExecArgument(const QString& program)
+// One argument of a desktop entry's Exec line: quoted when it holds a character
+// the line reserves (inside the quotes ", `, $ and \ take a backslash), a literal %
+// doubled so that it is no field code, then escaped as the entry's string values are
+// (the backslash doubled once more).
+QString ExecArgument(const QString& argument)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    QString argument = program;
-    if (std::any_of(program.cbegin(), program.cend(), [](QChar c) { return reserved.contains(c); })) {
-        argument.clear();
-        for (const QChar c : program) {
-            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') argument += u'\\';
-            argument += c;
+    QString written = argument;
+    if (std::any_of(argument.cbegin(), argument.cend(), [](QChar c) { return reserved.contains(c); })) {
+        written.clear();
+        for (const QChar c : argument) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') written += u'\\';
+            written += c;
         }
-        argument = u'"' + argument + u'"';
+        written = u'"' + written + u'"';
     }
-    argument.replace(u'%', QStringLiteral("%%")); // a field code otherwise
-    argument.replace(u'\\', QStringLiteral("\\\\"));
-    argument.replace(u'\n', QStringLiteral("\\n"));
-    argument.replace(u'\t', QStringLiteral("\\t"));
-    return argument;
+    written.replace(u'%', QStringLiteral("%%"));
+    written.replace(u'\\', QStringLiteral("\\\\"));
+    written.replace(u'\n', QStringLiteral("\\n"));
+    written.replace(u'\t', QStringLiteral("\\t"));
+    return written;
+}
+
+// The Exec line's command. GLib looks for the line's program as it is written,
+// before it turns %% back into %, and refuses the whole entry when no such file
+// exists; so a program whose path holds a % is started by the shell, which gets
+// the path as an argument, where GLib looks for nothing.
+QString ExecCommand(const QString& program)
+{
+    if (!program.contains(u'%')) return ExecArgument(program) + QStringLiteral(" --notify");
+    return QStringLiteral("sh -c ") + ExecArgument(QStringLiteral("exec \"$0\" --notify")) + u' ' +
+        ExecArgument(program);
 }
 
 } // namespace
@@ -61,8 +74,8 @@ QByteArray AutostartEntryText(const QString& program)
                            "Name=Marlune 今後の記念日の通知\n"
                            "Comment=ログイン時に今後の記念日を通知します\n"
                            "Exec=") +
-            ExecArgument(program) +
-            QStringLiteral(" --notify\n"
+            ExecCommand(program) +
+            QStringLiteral("\n"
                            "Icon=jp.ovenna.Marlune\n"
                            "Terminal=false\n"
                            "NoDisplay=true\n"))

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -60,9 +62,11 @@ TEST_F(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
     } cases[] = {
         {"marlune-upcoming", "Exec=marlune-upcoming --notify"},
         {"/usr/local/bin/marlune-upcoming", "Exec=/usr/local/bin/marlune-upcoming --notify"},
-        {"/opt/My Apps/marlune-upcoming", "Exec=\"/opt/My Apps/marlune-upcoming\" --notify"},
-        {"/opt/a\"b$c\\d`e%f/marlune-upcoming",
-         "Exec=\"/opt/a\\\\\"b\\\\$c\\\\\\\\d\\\\`e%%f/marlune-upcoming\" --notify"},
+        {"/opt/My Apps/marlune-upcoming", R"(Exec="/opt/My Apps/marlune-upcoming" --notify)"},
+        {R"(/opt/a"b$c\d`e/marlune-upcoming)", R"(Exec="/opt/a\\"b\\$c\\\\d\\`e/marlune-upcoming" --notify)"},
+        // GLib looks for a program with a % as it is written (with %%): the shell starts it.
+        {"/opt/50%/marlune-upcoming", R"(Exec=sh -c "exec \\"\\$0\\" --notify" /opt/50%%/marlune-upcoming)"},
+        {R"(/opt/a b%"/marlune-upcoming)", R"(Exec=sh -c "exec \\"\\$0\\" --notify" "/opt/a b%%\\"/marlune-upcoming")"},
         {"/opt/記念日/marlune-upcoming", "Exec=/opt/記念日/marlune-upcoming --notify"},
     };
     const QString path = AutostartEntryPath();
@@ -82,6 +86,45 @@ TEST_F(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
     }
     // Removing an entry that is not there is no error.
     EXPECT_NO_THROW(SetNotifyAtLogin(false, QStringLiteral("marlune-upcoming")));
+}
+
+// What a desktop does at login: GLib reads the entry and starts its Exec line. The
+// program is a script, in a folder named with the characters a line must quote or
+// escape, that writes the path it runs as and its arguments to a file.
+TEST_F(AutostartTest, GLibStartsTheEntrysProgramWhereverItLies)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty()) GTEST_SKIP() << "gio (libglib2.0-bin) is not installed";
+    const char* folders[] = {"My Apps", "50%",  "100%d",  R"(a"b)",        R"(a\b)",
+                             "a$HOME",  "a`b`", "記念日", R"(all %" $\`')"};
+    QTemporaryDir programs;
+    const QString record = programs.filePath(QStringLiteral("record"));
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const QString program = programs.filePath(QString::fromUtf8(folder)) + QStringLiteral("/marlune-upcoming");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(program).absolutePath()));
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$RECORD.part\" && mv \"$RECORD.part\" \"$RECORD\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile::remove(record);
+
+        SetNotifyAtLogin(true, program);
+        QProcess launch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("RECORD"), record);
+        launch.setProcessEnvironment(environment);
+        launch.start(gio, {QStringLiteral("launch"), AutostartEntryPath()});
+        ASSERT_TRUE(launch.waitForFinished(10000));
+        EXPECT_EQ(launch.exitCode(), 0) << launch.readAllStandardError().toStdString();
+        // gio does not wait for the program it starts.
+        QFile recorded(record);
+        for (int wait = 0; wait < 100 && !recorded.exists(); ++wait) QThread::msleep(50);
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(recorded.readAll()), program + QStringLiteral("\n--notify\n"));
+        SetNotifyAtLogin(false, program);
+    }
 }
 
 TEST_F(AutostartTest, AnEntryThatCannotBeWrittenFailsWithTheReasonAndLeavesNoFile)
