@@ -17,8 +17,12 @@
 #include "upcoming/UCalendarMarks.h"
 #include "views/UEventListModel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
+#include <QTimer>
+#include <cstdio>
 
 TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), FPlatform(platform)
@@ -219,17 +223,39 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (!FClosed) {
         FClosed = true;
-        // One guard for every closing step: a failure skips the rest and is shown
-        // in a plain message box; the window closes all the same.
+        // One guard for every closing step: a failure skips the rest and is reported;
+        // the window closes all the same.
         try {
             FormClose();
         } catch (const std::exception& failure) {
-            FPlatform.ShowMessage(FailureText(failure));
+            ReportCloseFailure(FailureText(failure));
         } catch (...) {
-            FPlatform.ShowMessage(QStringLiteral("予期しないエラーが発生しました。"));
+            ReportCloseFailure(QStringLiteral("予期しないエラーが発生しました。"));
         }
     }
     event->accept();
+}
+
+void TfrmMain::ReportCloseFailure(const QString& text)
+{
+    FCloseFailed = true;
+    if (!FClosingOnSignal) {
+        FPlatform.ShowError(text);
+        return;
+    }
+    std::fputs(
+        QStringLiteral("Marlune: 終了時に設定を保存できませんでした。\n%1\n").arg(text).toLocal8Bit().constData(),
+        stderr);
+    std::fflush(stderr);
+}
+
+void TfrmMain::CloseOnSignal()
+{
+    FClosingOnSignal = true;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
+    }
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TfrmMain::calDateChange()

@@ -55,6 +55,14 @@ public:
     // The selected row of the list, -1 when none.
     int SelectedRow() const;
 
+    // Ends the program on a signal: cancels the open dialogs and boxes, so that their
+    // modal loops end, and closes the window the normal way once control is back in
+    // the main loop. A failure of the closing steps then goes to stderr, as nobody
+    // may be there to click a box away.
+    void CloseOnSignal();
+    // Whether the closing steps failed (the settings may not be stored).
+    bool CloseFailed() const { return FCloseFailed; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -64,6 +72,8 @@ private:
     void PlaceToolbarItems();
     void FormCreate();
     void FormClose();
+    // The closing steps failed: the error box, or stderr when closing on a signal.
+    void ReportCloseFailure(const QString& text);
     void SelectRow(int row);
     // RefreshEvents without the window of what is coming.
     void RefreshDayView();
@@ -100,4 +110,6 @@ private:
     QDate FShownDate;
     int FSelectedColumn = 0; // the list's selected column, kept across loads
     bool FClosed = false;
+    bool FClosingOnSignal = false;
+    bool FCloseFailed = false;
 };
