@@ -1,8 +1,12 @@
 // The import dialog at the size of a large import, 100,000 rows, offscreen:
 //   opening the file: read, decoded, every row checked, the list shown and painted;
 //   storing it: the events built and inserted in one transaction;
-//   opening plus storing, each beside the sqlite3 shell importing the same file with
-//   .import into a plain table just before it;
+//   opening plus storing, each beside the sqlite3 shell importing the same file just
+//   before it in two ways: doing the same work (into the program's events table with
+//   its indexes and foreign key, with a category row, through a temporary table and one
+//   INSERT ... SELECT that splits the date into date and date_ind), which is the
+//   target: at most 1.0x; and with .import into a plain table of three text columns,
+//   much less work, shown for information;
 //   storing beside the bare loop: a prepared insert of the same rows bound by position;
 //   a file whose every row has a faulty date: opening it, and deleting one row of it
 //   (which checks every row again and rebuilds its 100,000 errors);
@@ -200,24 +204,71 @@ private:
     TfrmImport FImport{FPlatform, FCategory, FHelp};
 };
 
-// One import of the file by the sqlite3 shell, with .import into a plain table of a
-// new database: its wall-clock and CPU seconds.
+// One import of the file by the sqlite3 shell into a new database: its wall-clock and
+// CPU seconds.
 struct TShellImport {
     double Seconds = 0;
     double CpuSeconds = 0;
 };
 
-std::optional<TShellImport> ShellImport(const QString& file)
+// What the shell imports into.
+enum class TShellTarget {
+    // A plain table of three text columns, nothing else: .import alone.
+    PlainTable,
+    // The work the program does: the program's schema with a category row, made before
+    // the clock starts; the shell runs with the program's connection settings, reads the
+    // file into a temporary table and moves its rows into events in one INSERT ... SELECT
+    // that splits the date text into the full date and the month-day.
+    EventsTable,
+};
+
+// The shell's commands for the events table, in a file read with .read.
+QString EventsTableScript(const QString& file)
+{
+    const QString path = Folder().filePath(QStringLiteral("sqlite3-events.sql"));
+    const QByteArray script = "PRAGMA cache_size = 10000;\n"
+                              "PRAGMA synchronous = FULL;\n"
+                              "PRAGMA journal_mode = DELETE;\n"
+                              "PRAGMA foreign_keys = ON;\n"
+                              "PRAGMA temp_store = MEMORY;\n"
+                              "CREATE TEMP TABLE import_rows (date TEXT, title TEXT, content TEXT);\n"
+                              ".import --csv --schema temp '" +
+        QFile::encodeName(file) +
+        "' import_rows\n"
+        "INSERT INTO events (title, content, date, date_ind, category_id)\n"
+        "  SELECT title, content, year * 10000 + month_day, month_day, 1 FROM (\n"
+        "    SELECT title, content, CAST(substr(date, 1, dash - 1) AS INTEGER) AS year,\n"
+        "      CAST(substr(rest, 1, instr(rest, '-') - 1) AS INTEGER) * 100 +\n"
+        "      CAST(substr(rest, instr(rest, '-') + 1) AS INTEGER) AS month_day\n"
+        "    FROM (SELECT title, content, date, instr(date, '-') AS dash,\n"
+        "          substr(date, instr(date, '-') + 1) AS rest FROM temp.import_rows));\n";
+    WriteBytes(path, script);
+    return path;
+}
+
+std::optional<TShellImport> ShellImport(const QString& file, TShellTarget target)
 {
     const QString database = Folder().filePath(QStringLiteral("sqlite3.db"));
     QFile::remove(database);
-    const QByteArray command = "sqlite3 '" + QFile::encodeName(database) +
-        "' 'CREATE TABLE events (date TEXT, title TEXT, content TEXT);' '.import --csv " + QFile::encodeName(file) +
-        " events'";
+    QByteArray command = "sqlite3 '" + QFile::encodeName(database) + "' ";
+    if (target == TShellTarget::PlainTable) {
+        command += "'CREATE TABLE events (date TEXT, title TEXT, content TEXT);' '.import --csv " +
+            QFile::encodeName(file) + " events'";
+    } else {
+        benchdata::FillDatabase(database, 0); // the schema and the categories
+        command += "'.read " + QFile::encodeName(EventsTableScript(file)) + "'";
+    }
+    command += " >/dev/null"; // the pragmas answer with their values
     const benchmeasure::TStopwatch watch;
     const double cpuStart = benchmeasure::ChildrenCpuSeconds();
     if (std::system(command.constData()) != 0) return std::nullopt;
-    return TShellImport{watch.Seconds(), benchmeasure::ChildrenCpuSeconds() - cpuStart};
+    const TShellImport measured{watch.Seconds(), benchmeasure::ChildrenCpuSeconds() - cpuStart};
+    if (target == TShellTarget::EventsTable) {
+        // The shell may go on after a failed statement: the rows it stored tell.
+        SQLite::Database check(QFile::encodeName(database).toStdString());
+        if (check.execAndGet("SELECT COUNT(*) FROM events;").getInt() != RowCount) return std::nullopt;
+    }
+    return measured;
 }
 
 double Median(std::vector<double> values)
@@ -229,10 +280,12 @@ double Median(std::vector<double> values)
 
 void BM_Sqlite3ShellImport(benchmark::State& state)
 {
+    const auto target = TShellTarget(state.range(0));
+    state.SetLabel(target == TShellTarget::PlainTable ? "plain table" : "events table");
     const QString file = ImportFile(false);
     double cpu = 0;
     for (auto _ : state) {
-        const auto shell = ShellImport(file);
+        const auto shell = ShellImport(file, target);
         if (!shell) {
             state.SkipWithError("sqlite3 failed");
             break;
@@ -243,7 +296,12 @@ void BM_Sqlite3ShellImport(benchmark::State& state)
     state.counters["rows"] = double(RowCount);
     state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1000;
 }
-BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_Sqlite3ShellImport)
+    ->Arg(int(TShellTarget::PlainTable))
+    ->Arg(int(TShellTarget::EventsTable))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 // The normal file's open time per MB, for the ratios of BM_OpenHostileFile.
 double GOpenSecondsPerMB = 0;
@@ -344,20 +402,52 @@ void BM_StoreImport(benchmark::State& state)
 
 BENCHMARK(BM_StoreImport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The ratios of one program's runs to the shell's runs of the same pairs.
+class TPairedRatios {
+public:
+    void Add(double seconds, double cpuSeconds, const TShellImport& shell)
+    {
+        FRatios.push_back(seconds / shell.Seconds);
+        FCpuRatios.push_back(cpuSeconds / shell.CpuSeconds);
+        FBest = FBest == 0 ? seconds : std::min(FBest, seconds);
+        FShellBest = FShellBest == 0 ? shell.Seconds : std::min(FShellBest, shell.Seconds);
+        FShellMs.push_back(shell.Seconds * 1000);
+    }
+    // x_<name>: the median of the pairs' ratios, x_<name>_min and _max their range,
+    // x_<name>_cpu the median of the CPU ratios, x_<name>_best the fastest run of each,
+    // <name>_ms the shell's median time.
+    void Report(benchmark::State& state, const std::string& name) const
+    {
+        state.counters["x_" + name] = Median(FRatios);
+        state.counters["x_" + name + "_min"] = *std::min_element(FRatios.begin(), FRatios.end());
+        state.counters["x_" + name + "_max"] = *std::max_element(FRatios.begin(), FRatios.end());
+        state.counters["x_" + name + "_cpu"] = Median(FCpuRatios);
+        if (FShellBest > 0) state.counters["x_" + name + "_best"] = FBest / FShellBest;
+        state.counters[name + "_ms"] = Median(FShellMs);
+    }
+    bool Empty() const { return FRatios.empty(); }
+
+private:
+    std::vector<double> FRatios, FCpuRatios, FShellMs;
+    double FBest = 0, FShellBest = 0;
+};
+
 // Opening plus storing, side by side with the sqlite3 shell: before each opening, with
-// the clock stopped, the shell imports the same file. x_sqlite3 and x_sqlite3_cpu are
-// the medians of the ratios of each pair, so that a moment when other work slows the
-// machine weighs on one pair only; x_sqlite3_best is the ratio of the fastest run of
-// each, as neither is slowed by anything else.
+// the clock stopped, the shell imports the same file into the events table (the same
+// work: the target is x_events at most 1.0) and into a plain table (x_plain, for
+// information). Each ratio is the median of the ratios of each pair, so that a moment
+// when other work slows the machine weighs on one pair only; _best is the ratio of the
+// fastest run of each, as neither is slowed by anything else.
 void BM_OpenAndStore(benchmark::State& state)
 {
     const QString file = ImportFile(false);
-    std::vector<double> ratios, cpuRatios;
-    double best = 0, shellBest = 0;
+    TPairedRatios events, plain;
+    std::vector<double> times;
     double cpu = 0;
     for (auto _ : state) {
-        const auto shell = ShellImport(file);
-        if (!shell) {
+        const auto eventsShell = ShellImport(file, TShellTarget::EventsTable);
+        const auto plainShell = ShellImport(file, TShellTarget::PlainTable);
+        if (!eventsShell || !plainShell) {
             state.SkipWithError("sqlite3 failed");
             break;
         }
@@ -370,17 +460,17 @@ void BM_OpenAndStore(benchmark::State& state)
         const double seconds = watch.Seconds();
         const double cpuSeconds = benchmeasure::ProcessCpuSeconds() - cpuStart;
         state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
         cpu += cpuSeconds;
-        ratios.push_back(seconds / shell->Seconds);
-        best = best == 0 ? seconds : std::min(best, seconds);
-        shellBest = shellBest == 0 ? shell->Seconds : std::min(shellBest, shell->Seconds);
-        cpuRatios.push_back(cpuSeconds / shell->CpuSeconds);
+        events.Add(seconds, cpuSeconds, *eventsShell);
+        plain.Add(seconds, cpuSeconds, *plainShell);
         if (database.EventCount() != RowCount) state.SkipWithError("not every row was stored");
     }
+    if (events.Empty()) return;
+    state.counters["marlune_ms"] = Median(times);
     state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1000;
-    state.counters["x_sqlite3"] = Median(ratios);
-    state.counters["x_sqlite3_cpu"] = Median(cpuRatios);
-    if (shellBest > 0) state.counters["x_sqlite3_best"] = best / shellBest;
+    events.Report(state, "events");
+    plain.Report(state, "plain");
     state.counters["peak_MB"] = benchmeasure::PeakMemoryMB();
 }
 BENCHMARK(BM_OpenAndStore)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
