@@ -16,7 +16,7 @@ constexpr int ErrorStatus = 1;
 
 QDate ParseDay(const QString& text)
 {
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})\\z"));
     const QRegularExpressionMatch m = iso.match(text);
     if (m.hasMatch()) {
         const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
@@ -28,7 +28,7 @@ QDate ParseDay(const QString& text)
 
 int ParseDays(const QString& text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}\\z"));
     if (digits.match(text).hasMatch()) {
         const int days = text.toInt();
         if (days >= 1 && days <= 366) return days;
