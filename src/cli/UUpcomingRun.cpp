@@ -61,17 +61,19 @@ ECommandError DatabaseError(const EDataBaseError& e, const QString& path)
 enum class TFileState { Present, Missing };
 
 // Whether the file is there to be opened. A file that is there but cannot be reached
-// (a folder on the way that may not be entered, a name that is no file name) fails
-// with the reason; a missing file is told apart from it.
+// (a folder on the way that may not be entered, a loop of links, a plain file taken
+// for a folder) fails with the reason, and so does a name that was no text in the
+// system's encoding (its undecodable bytes became U+FFFD, so it names another file);
+// only a missing file is told apart from them.
 TFileState StateOfFile(const QString& path)
 {
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) return TFileState::Present;
+    const int reason = errno;
     if (path.contains(QChar::ReplacementCharacter)) {
         throw ECommandError(1,
                             QStringLiteral("ファイル名に文字として読めない部分があるため、開けません: %1").arg(path));
     }
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) return TFileState::Present;
-    const int reason = errno;
     if (reason == ENOENT) return TFileState::Missing;
     throw ECommandError(1,
                         QStringLiteral("データベースファイルに届きません: %1 (%2)")
