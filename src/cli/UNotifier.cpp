@@ -23,10 +23,11 @@ QDBusMessage Call(QDBusConnection& bus, const QString& method, const QVariantLis
 
 void TDBusNotifier::Notify(const TNotification& notification)
 {
-    if (!FBus.isConnected()) {
+    if (!FBus) FBus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = *FBus;
+    if (!bus.isConnected()) {
         throw ECommandError(
-            1,
-            QStringLiteral("セッションバスに接続できないため、通知を送れません: %1").arg(FBus.lastError().message()));
+            1, QStringLiteral("セッションバスに接続できないため、通知を送れません: %1").arg(bus.lastError().message()));
     }
     const auto fail = [](const QDBusError& error) {
         return ECommandError(1,
@@ -35,13 +36,13 @@ void TDBusNotifier::Notify(const TNotification& notification)
 
     // A service that reads markup in the body would take "<" or "&" in a title as
     // the start of a tag or an entity: escape the body for such a service only.
-    const QDBusReply<QStringList> capabilities = Call(FBus, QStringLiteral("GetCapabilities"));
+    const QDBusReply<QStringList> capabilities = Call(bus, QStringLiteral("GetCapabilities"));
     if (!capabilities.isValid()) throw fail(capabilities.error());
     const QString body = capabilities.value().contains(QLatin1String("body-markup")) ? notification.Body.toHtmlEscaped()
                                                                                      : notification.Body;
 
     // app name, id to replace (none), icon, summary, body, actions, hints, timeout (the service's own)
-    const QDBusReply<uint> id = Call(FBus, QStringLiteral("Notify"),
+    const QDBusReply<uint> id = Call(bus, QStringLiteral("Notify"),
                                      {QStringLiteral("Marlune"), uint(0), QStringLiteral("jp.ovenna.Marlune"),
                                       notification.Summary, body, QStringList(), QVariantMap(), int(-1)});
     if (!id.isValid()) throw fail(id.error());

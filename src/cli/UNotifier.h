@@ -4,6 +4,7 @@
 #include "cli/UUpcomingList.h"
 
 #include <QDBusConnection>
+#include <optional>
 
 class TNotifier {
 public:
@@ -12,12 +13,15 @@ public:
     virtual void Notify(const TNotification& notification) = 0;
 };
 
-// org.freedesktop.Notifications on a bus (the session bus), through Qt D-Bus.
+// org.freedesktop.Notifications on a bus, through Qt D-Bus. Made without a bus, it
+// connects to the session bus when it first sends, so that a run that sends nothing
+// never connects.
 class TDBusNotifier : public TNotifier {
 public:
-    explicit TDBusNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus()) : FBus(bus) { }
+    TDBusNotifier() = default;
+    explicit TDBusNotifier(const QDBusConnection& bus) : FBus(bus) { }
     void Notify(const TNotification& notification) override;
 
 private:
-    QDBusConnection FBus;
+    std::optional<QDBusConnection> FBus;
 };

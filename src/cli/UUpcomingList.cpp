@@ -1,22 +1,13 @@
 #include "cli/UUpcomingList.h"
 
-#include "common/UCalendar.h"
+#include "common/UOccasionText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QLocale>
 
 namespace {
-
-// Tabs and line breaks in a title or a category name would break a line-per-row
-// output; each becomes a blank.
-QString OneLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-    }
-    return text;
-}
 
 QString WeekdayText(const QDate& day)
 {
@@ -26,11 +17,20 @@ QString WeekdayText(const QDate& day)
 
 QString IsoText(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
+// The recorded date's digits as yyyy-mm-dd, whether or not they make a calendar date.
+QString RecordedText(const TEvent& event)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(event.Year(), 4, 10, QLatin1Char('0'))
+        .arg(event.Month(), 2, 10, QLatin1Char('0'))
+        .arg(event.Day(), 2, 10, QLatin1Char('0'));
+}
+
 QString TextLine(const TUpcomingItem& item)
 {
     QStringList fields{UpcomingDayText(item.Day), DaysUntilText(item.DaysUntil)};
     if (const QString years = YearsSinceText(item.YearsSince); !years.isEmpty()) fields << years;
-    fields << OneLine(item.Category) << OneLine(item.Title);
+    fields << OneLineText(item.Category) << OneLineText(item.Title);
     return fields.join(QStringLiteral("  "));
 }
 
@@ -40,32 +40,36 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
 {
     TUpcomingList items;
     items.reserve(occurrences.size());
+    QStringList unsound;
     for (const TEventOccurrence& occurrence : occurrences) {
         const TEvent& event = *occurrence.Event;
-        if (!IsValidDate(event.Year(), event.Month(), event.Day())) {
-            warnings << QStringLiteral(
-                            "marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 %2)\n")
-                            .arg(event.Id())
-                            .arg(event.Date());
-            continue;
-        }
         items.push_back({event.Id(), occurrence.Day, int(first.daysTo(occurrence.Day)),
-                         occurrence.Day.year() - event.Year(), event.DateTime(), event.CategoryName(), event.Title(),
-                         event.Content()});
+                         occurrence.Day.year() - event.Year(), RecordedText(event), event.CategoryName(), event.Title(),
+                         event.Content(), event.RowFaults()});
+        if (event.RowFaults() != NoRowFault && !unsound.contains(QString::number(event.Id())))
+            unsound << QString::number(event.Id());
+    }
+    if (!unsound.isEmpty()) {
+        warnings << QStringLiteral("marlune-upcoming: 警告: 日付の記録が正しくないイベントがあります。"
+                                   "Marlune で開いて日付を直してください (ID %1)\n")
+                        .arg(unsound.join(QStringLiteral(", ")));
     }
     return items;
 }
 
 QString UpcomingDayText(const QDate& day) { return IsoText(day) + u'(' + WeekdayText(day) + u')'; }
 
-QString DaysUntilText(int days)
+QString OneLineText(QString text)
 {
-    if (days == 0) return QStringLiteral("今日");
-    if (days == 1) return QStringLiteral("明日");
-    return QStringLiteral("%1日後").arg(days);
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r')
+            c = u' ';
+        else if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
 }
-
-QString YearsSinceText(int years) { return years >= 1 ? QStringLiteral("%1年").arg(years) : QString(); }
 
 void WriteUpcomingText(const TUpcomingList& items, QTextStream& out)
 {
@@ -80,8 +84,8 @@ void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
                            WeekdayText(item.Day),
                            DaysUntilText(item.DaysUntil),
                            YearsSinceText(item.YearsSince),
-                           OneLine(item.Category),
-                           OneLine(item.Title)}
+                           OneLineText(item.Category),
+                           OneLineText(item.Title)}
                    .join(u'\t')
             << '\n';
     }
@@ -95,9 +99,10 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
         const QJsonObject object{
             {QStringLiteral("id"), item.Id},
             {QStringLiteral("date"), IsoText(item.Day)},
+            {QStringLiteral("weekday"), WeekdayText(item.Day)},
             {QStringLiteral("daysUntil"), item.DaysUntil},
-            {QStringLiteral("yearsSince"), item.YearsSince},
-            {QStringLiteral("recordedDate"), IsoText(item.Recorded)},
+            {QStringLiteral("yearsSince"), item.YearsSince >= 1 ? QJsonValue(item.YearsSince) : QJsonValue()},
+            {QStringLiteral("recordedDate"), item.RecordedDate},
             {QStringLiteral("category"), item.Category},
             {QStringLiteral("title"), item.Title},
             {QStringLiteral("detail"), item.Detail},

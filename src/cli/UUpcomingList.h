@@ -10,36 +10,42 @@
 
 struct TUpcomingItem {
     int Id = -1;
-    QDate Day;          // the day the event falls on
-    int DaysUntil = 0;  // from the first day of the span
-    int YearsSince = 0; // the falling day's year minus the recorded year
-    QDate Recorded;     // the event's own date
+    QDate Day;            // the day the event falls on
+    int DaysUntil = 0;    // from the first day of the span
+    int YearsSince = 0;   // the falling day's year minus the recorded year
+    QString RecordedDate; // the event's own date as yyyy-mm-dd, its stored digits when no calendar date
     QString Category;
     QString Title;
     QString Detail;
+    unsigned RowFaults = NoRowFault; // TRowFault bits of the stored row
 };
 using TUpcomingList = std::vector<TUpcomingItem>;
 
 // The rows of the occurrences, counted from the span's first day, in their order.
-// An event whose stored date is no calendar date is left out with a warning.
+// Every occurrence is a row, also one read from a stored row that breaks the table's
+// meaning (its date no calendar date, its month-day not its date's); when there are
+// such rows, one warning line naming their ids goes to warnings.
 TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, QTextStream& warnings);
 
 // "2025-03-01(土)"
 QString UpcomingDayText(const QDate& day);
-// "今日", "明日", "N日後"
-QString DaysUntilText(int days);
-// "N年", or empty below one year.
-QString YearsSinceText(int years);
+
+// A stored text made safe for one line of a terminal or a notification: a tab or a
+// line break becomes a blank, and every other control character (C0, DEL, C1) and
+// the line and paragraph separators U+2028 and U+2029 become U+FFFD, so that no
+// stored text can move the cursor, retitle the terminal or break the line.
+QString OneLineText(QString text);
 
 // The rows are written to the stream as each is made; the stream encodes UTF-8.
 // One line per row: day, days until, years since (left out when empty), category,
-// title, separated by two blanks.
+// title, separated by two blanks. Category and title pass through OneLineText.
 void WriteUpcomingText(const TUpcomingList& items, QTextStream& out);
 // A header line and one line per row: day, weekday, days until, years since,
-// category, title, separated by tabs.
+// category, title, separated by tabs. Category and title pass through OneLineText.
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out);
-// An array of objects (id, date, daysUntil, yearsSince, recordedDate, category,
-// title, detail), one a line.
+// An array of objects (id, date, weekday, daysUntil, yearsSince, recordedDate,
+// category, title, detail), one a line. Texts are kept exactly as stored (JSON
+// escapes what needs it); yearsSince is null below one whole year.
 void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out);
 
 // A desktop notification: its title and its plain-text body.
@@ -49,4 +55,5 @@ struct TNotification {
 };
 // The most rows a notification lists; the rest are counted in its last line.
 constexpr int NotificationMaxRows = 10;
+// The body's lines are the text output's lines.
 TNotification UpcomingNotification(const TUpcomingList& items);

@@ -16,7 +16,7 @@ constexpr int ErrorStatus = 1;
 
 QDate ParseDay(const QString& text)
 {
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})\\z"));
     const QRegularExpressionMatch m = iso.match(text);
     if (m.hasMatch()) {
         const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
@@ -28,7 +28,7 @@ QDate ParseDay(const QString& text)
 
 int ParseDays(const QString& text)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,3}\\z"));
     if (digits.match(text).hasMatch()) {
         const int days = text.toInt();
         if (days >= 1 && days <= 366) return days;
@@ -102,7 +102,9 @@ QString UpcomingUsage()
         "使い方: marlune-upcoming [--from YYYY-MM-DD] [--days N] [--category 名前] [--format text|tsv|json]\n"
         "                         [--db ファイル] [--notify]\n"
         "Marlune に記録したイベントのうち、これから来る日に当たるものを一覧にします。\n"
-        "データベースは読むだけで、何も書き換えません。\n"
+        "データベースは読むだけで、何も書き換えません。ただ一つの例外として、Marlune が書き込みの途中で\n"
+        "終わったためにファイルに書きかけの記録 (ジャーナル) が残っているときは、SQLite の決まりどおり\n"
+        "それを取り消して最後に保存された状態に戻してから読みます。\n"
         "\n"
         "  --from YYYY-MM-DD   この日から数えます (省略時は今日)\n"
         "  --days N            一覧にする日数、1 から 366 まで (省略時は 7)\n"
@@ -113,5 +115,7 @@ QString UpcomingUsage()
         "  --help              この説明を表示します\n"
         "  --version           バージョンを表示します\n"
         "\n"
-        "終了ステータス: 0 成功、1 エラー、2 コマンドラインの誤り\n");
+        "出力の項目と形式は man marlune-upcoming で確かめられます。\n"
+        "終了ステータス: 0 成功 (Marlune のデータファイルがまだないときも)、1 エラー、\n"
+        "                2 コマンドラインの誤り\n");
 }

@@ -9,8 +9,10 @@
 
 #include "common/UVersion.h"
 
-#include <QFileInfo>
-#include <sqlite3.h>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,18 +42,42 @@ ECommandError NotMarluneDatabase(const QString& path)
 // The engine's failure in the user's terms, naming the file.
 ECommandError DatabaseError(const EDataBaseError& e, const QString& path)
 {
-    switch (e.ResultCode()) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    if (e.IsLocked()) {
         return ECommandError(
             1, QStringLiteral("データベースファイルがほかのプログラムにロックされていて読めません: %1").arg(path));
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_ERROR: // a table or a column the program's schema has is missing
-        return NotMarluneDatabase(path);
-    default:
-        return ECommandError(1, QStringLiteral("データベースファイルを読めません: %1 (%2)").arg(path, e.EngineText()));
     }
+    if (e.IsDamaged()) {
+        return ECommandError(1,
+                             QStringLiteral("データベースファイルが壊れています: %1\n"
+                                            "ファイルはそのままです。Marlune を終了し、バックアップしておいた"
+                                            "データベースファイルに戻してください。")
+                                 .arg(path));
+    }
+    if (e.IsNotADatabase()) return ECommandError(1, QStringLiteral("データベースファイルではありません: %1").arg(path));
+    if (e.IsSchemaMismatch()) return NotMarluneDatabase(path);
+    return ECommandError(1, QStringLiteral("データベースファイルを読めません: %1 (%2)").arg(path, e.EngineText()));
+}
+
+enum class TFileState { Present, Missing };
+
+// Whether the file is there to be opened. A file that is there but cannot be reached
+// (a folder on the way that may not be entered, a loop of links, a plain file taken
+// for a folder) fails with the reason, and so does a name that was no text in the
+// system's encoding (its undecodable bytes became U+FFFD, so it names another file);
+// only a missing file is told apart from them.
+TFileState StateOfFile(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) return TFileState::Present;
+    const int reason = errno;
+    if (path.contains(QChar::ReplacementCharacter)) {
+        throw ECommandError(1,
+                            QStringLiteral("ファイル名に文字として読めない部分があるため、開けません: %1").arg(path));
+    }
+    if (reason == ENOENT) return TFileState::Missing;
+    throw ECommandError(1,
+                        QStringLiteral("データベースファイルに届きません: %1 (%2)")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(reason))));
 }
 
 // The ids of the categories with exactly this name (names need not be unique).
@@ -99,11 +125,13 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
         return 0;
     }
 
-    const QString path = options.Database.isEmpty() ? context.DefaultDatabase : options.Database;
+    const bool defaultFile = options.Database.isEmpty();
+    const QString path = defaultFile ? context.DefaultDatabase : options.Database;
     const QDate first = options.From.value_or(context.Today);
 
-    // No file yet: the program has not stored anything. Nothing is made here.
-    if (!QFileInfo::exists(path)) {
+    if (StateOfFile(path) == TFileState::Missing) {
+        if (!defaultFile) throw ECommandError(1, QStringLiteral("データベースファイルがありません: %1").arg(path));
+        // The program's own file not made yet: nothing has been stored. Nothing is made here.
         if (options.Notify) return 0;
         err << Program << QStringLiteral(": まだデータがありません (%1 はまだ作られていません)\n").arg(path);
         WriteList({}, options.Format, out);
@@ -118,9 +146,16 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
         connection.SetBusyTimeout(context.BusyTimeout);
         connection.Connect();
         TPublishedConnection published(connection);
-        // A missing column fails the reading itself, as SQLITE_ERROR.
-        if (!HasEventTables()) throw NotMarluneDatabase(path);
-        items = MakeUpcomingList(ReadSpan(options, first, path), first, err);
+        // Every read of the run sees one state of the file; the file is let go before
+        // anything is written or sent.
+        TEventOccurrenceList occurrences;
+        {
+            TReadTransaction reading;
+            // A missing column fails the reading itself.
+            if (!HasEventTables()) throw NotMarluneDatabase(path);
+            occurrences = ReadSpan(options, first, path);
+        }
+        items = MakeUpcomingList(occurrences, first, err);
     } catch (const EDataBaseError& e) {
         throw DatabaseError(e, path);
     }
@@ -137,7 +172,9 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
 
 } // namespace
 
-int RunUpcoming(const QStringList& arguments, const TUpcomingContext& context, QTextStream& out, QTextStream& err)
+namespace {
+
+int RunReporting(const QStringList& arguments, const TUpcomingContext& context, QTextStream& out, QTextStream& err)
 {
     try {
         return Run(arguments, context, out, err);
@@ -149,4 +186,23 @@ int RunUpcoming(const QStringList& arguments, const TUpcomingContext& context, Q
         err << Program << ": " << QString::fromUtf8(e.what()) << '\n';
         return 1;
     }
+}
+
+} // namespace
+
+int RunUpcoming(const QStringList& arguments, const TUpcomingContext& context, QTextStream& out, QTextStream& err)
+{
+    int status = RunReporting(arguments, context, out, err);
+    // A list that did not reach its reader (a full disk, a closed pipe or terminal) is
+    // a failure, however well the run went.
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        const QIODevice* device = out.device();
+        const QString reason = device && !device->errorString().isEmpty() ? device->errorString() : QString();
+        err << Program << QStringLiteral(": 結果を出力に書き込めません")
+            << (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)) << '\n';
+        status = 1;
+    }
+    err.flush();
+    return status;
 }

@@ -20,7 +20,9 @@ struct TUpcomingContext {
 };
 
 // Runs the command with the arguments (without the program name) and returns the
-// exit status: 0 done (also when there is no database file yet), 1 an error,
-// 2 a command line it cannot read. Results go to out, messages and warnings to err.
-// The database file is opened read-only; nothing is written anywhere.
+// exit status: 0 done (also when the default database file does not exist yet), 1 an
+// error (also when out could not be written), 2 a command line it cannot read.
+// Results go to out, messages and warnings to err. The database file is opened
+// read-only; nothing is written to it but the engine's recovery of a write that
+// never ended.
 int RunUpcoming(const QStringList& arguments, const TUpcomingContext& context, QTextStream& out, QTextStream& err);

@@ -28,6 +28,8 @@ bool EDataBaseError::IsNotADatabase() const { return ResultCode() == SQLITE_NOTA
 
 bool EDataBaseError::IsDamaged() const { return ResultCode() == SQLITE_CORRUPT; }
 
+bool EDataBaseError::IsSchemaMismatch() const { return FExtendedResultCode == SQLITE_ERROR; }
+
 QString DataBaseErrorExplanation(int resultCode)
 {
     switch (resultCode) {
@@ -174,8 +176,29 @@ void TDbConnection::Connect()
 
     if (Param(QStringLiteral("OpenMode")) == QLatin1String("ReadOnly")) {
         FDatabase = EngineCall([&] {
-            auto database = std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READONLY);
-            sqlite3_busy_handler(database->getHandle(), OnBusy, this);
+            const auto open = [&] {
+                auto database = std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READONLY);
+                sqlite3_busy_handler(database->getHandle(), OnBusy, this);
+                return database;
+            };
+            auto database = open();
+            // The first statement reads the schema and so meets a hot journal, if there is
+            // one: a read-only connection cannot roll it back and refuses every statement
+            // until someone does.
+            try {
+                database->exec("SELECT count(*) FROM sqlite_master;");
+            } catch (const SQLite::Exception& refusal) {
+                if (refusal.getExtendedErrorCode() != SQLITE_READONLY_ROLLBACK) throw;
+                database.reset();
+                {
+                    // Opening without creating: the file is there. Reading the schema makes
+                    // the engine take the write lock and roll the journal back.
+                    SQLite::Database recovery(native.constData(), SQLite::OPEN_READWRITE);
+                    sqlite3_busy_handler(recovery.getHandle(), OnBusy, this);
+                    recovery.exec("SELECT count(*) FROM sqlite_master;");
+                }
+                database = open();
+            }
             // A reader asks for no journal mode and no foreign keys: both could need the
             // file to change. query_only guards against any write reaching the file.
             database->exec("PRAGMA cache_size = 10000;");

@@ -48,6 +48,9 @@ public:
     bool IsNotADatabase() const;
     // The file is a database whose pages are damaged.
     bool IsDamaged() const;
+    // A statement names a table or a column that the file does not have: a database,
+    // but not one with the program's tables.
+    bool IsSchemaMismatch() const;
 
 private:
     int FExtendedResultCode;
@@ -83,7 +86,11 @@ public:
     // Opens the file named by "DataBase", creating a missing one readable by its
     // owner only, and sends the connection's pragmas. An existing file that is not
     // a database fails here and is left untouched. In read-only mode a missing file
-    // fails and only pragmas that change nothing in the file are sent.
+    // fails and only pragmas that change nothing in the file are sent; a file left
+    // with the journal of a write that never ended (its writer was killed) is first
+    // brought back to its last committed state, as every SQLite program does when it
+    // opens it, on a read-write connection opened for that alone: the one write a
+    // reader makes. The read-only connection never reads around such a journal.
     void Connect();
     void Disconnect();
     bool Connected() const;

@@ -1,6 +1,7 @@
 #include "upcoming/UUpcomingModel.h"
 
 #include "common/UDatePattern.h"
+#include "common/UOccasionText.h"
 #include "views/UEventListModel.h"
 
 TUpcomingModel::TUpcomingModel(QObject* parent) : QAbstractTableModel(parent) { }
@@ -29,19 +30,11 @@ int TUpcomingModel::rowCount(const QModelIndex& parent) const
 
 int TUpcomingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-QString TUpcomingModel::UntilText(const QDate& today, const QDate& day)
-{
-    const qint64 days = today.daysTo(day);
-    if (days == 0) return QStringLiteral("今日");
-    if (days == 1) return QStringLiteral("明日");
-    if (days < 0) return QStringLiteral("%1日前").arg(-days);
-    return QStringLiteral("%1日後").arg(days);
-}
+QString TUpcomingModel::UntilText(const QDate& today, const QDate& day) { return DaysUntilText(today.daysTo(day)); }
 
 QString TUpcomingModel::YearsText(const TEventOccurrence& occurrence)
 {
-    const int years = occurrence.Day.year() - occurrence.Event->Year();
-    return years >= 1 ? QStringLiteral("%1年").arg(years) : QString();
+    return YearsSinceText(occurrence.Day.year() - occurrence.Event->Year());
 }
 
 QVariant TUpcomingModel::data(const QModelIndex& index, int role) const

@@ -164,4 +164,21 @@ TEST_F(DBusNotifierTest, ABusWithoutTheServiceOrNoBusAtAllIsAnErrorThatSaysSo)
     }
 }
 
+TEST_F(DBusNotifierTest, TheSessionBusIsReachedOnlyWhenANotificationIsSent)
+{
+    // The process's session bus is this test's daemon; no test before has used it.
+    const QString sessionName = QStringLiteral("qt_default_session_bus");
+    ASSERT_FALSE(QDBusConnection(sessionName).isConnected());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    TFakeNotifications fake({QStringLiteral("body")});
+    Serve(fake);
+
+    TDBusNotifier notifier;
+    EXPECT_FALSE(QDBusConnection(sessionName).isConnected());
+    notifier.Notify(notification);
+    EXPECT_TRUE(QDBusConnection(sessionName).isConnected());
+    ASSERT_EQ(fake.Received().size(), 1u);
+    EXPECT_EQ(fake.Received().front().Summary, notification.Summary);
+}
+
 #include "DBusNotifierTest.moc"

@@ -13,10 +13,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -82,37 +87,78 @@ TEST_F(UpcomingErrorTest, NoRunChangesTheDatabaseFileOrItsFolder)
     }
 }
 
-TEST_F(UpcomingErrorTest, AMissingFileIsNoDataYetAndNothingIsMade)
+TEST_F(UpcomingErrorTest, OnlyTheProgramsOwnMissingFileIsNoDataYetAndNothingIsMade)
 {
-    QTemporaryDir home;
-    const QString missing = home.filePath(QStringLiteral("none/deeper/Marlune.db"));
+    // The program's own data file, under a data home that has no Marlune folder yet.
+    context.DefaultDatabase = DatabaseFileOf(DataFolderOf(HomePath()));
+    ASSERT_TRUE(context.DefaultDatabase.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    ASSERT_FALSE(QFileInfo::exists(DataFolderOf(HomePath())));
     struct {
         const char* format;
         const char* out;
     } cases[] = {{"text", ""}, {"tsv", "日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n"}, {"json", "[\n]\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        const TRunResult r =
-            Run({QStringLiteral("--db"), missing, QStringLiteral("--format"), QString::fromUtf8(c.format)});
+        const TRunResult r = RunPlain({QStringLiteral("--format"), QString::fromUtf8(c.format)});
         EXPECT_EQ(r.Status, 0);
-        EXPECT_EQ(
-            r.Err,
-            QStringLiteral("marlune-upcoming: まだデータがありません (%1 はまだ作られていません)\n").arg(missing));
+        EXPECT_EQ(r.Err,
+                  QStringLiteral("marlune-upcoming: まだデータがありません (%1 はまだ作られていません)\n")
+                      .arg(context.DefaultDatabase));
         EXPECT_EQ(r.Out, QString::fromUtf8(c.out)); // the empty result of the format
     }
-
-    const TRunResult notify = Run({QStringLiteral("--db"), missing, QStringLiteral("--notify")});
+    const TRunResult notify = RunPlain({QStringLiteral("--notify")});
     EXPECT_EQ(notify.Status, 0);
     EXPECT_EQ(notify.Out + notify.Err, QString());
     EXPECT_TRUE(notifier.Sent.empty());
-    EXPECT_TRUE(QDir(home.path()).isEmpty());
-
-    // The program's own data file, under a data home that has no Marlune folder yet.
-    context.DefaultDatabase = DatabaseFileOf(DataFolderOf(HomePath()));
-    ASSERT_TRUE(context.DefaultDatabase.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
-    ASSERT_FALSE(QFileInfo::exists(DataFolderOf(HomePath())));
-    EXPECT_EQ(RunPlain({}).Status, 0);
     EXPECT_FALSE(QFileInfo::exists(DataFolderOf(HomePath())));
+
+    // A file named on the command line is meant to be there.
+    QTemporaryDir home;
+    const QString missing = home.filePath(QStringLiteral("none/deeper/Marlune.db"));
+    for (const char* option : {"--format=text", "--format=json", "--notify"}) {
+        SCOPED_TRACE(option);
+        const TRunResult r = Run({QStringLiteral("--db"), missing, QString::fromUtf8(option)});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, QString());
+        EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: データベースファイルがありません: %1\n").arg(missing));
+    }
+    EXPECT_TRUE(notifier.Sent.empty());
+    EXPECT_TRUE(QDir(home.path()).isEmpty());
+}
+
+TEST_F(UpcomingErrorTest, AFileThatCannotBeReachedFailsWithTheReasonAlsoForTheProgramsOwnFile)
+{
+    QTemporaryDir folder;
+    WriteFile(folder.filePath(QStringLiteral("plain")), "x");
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("loop2")), folder.filePath(QStringLiteral("loop1"))));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("loop1")), folder.filePath(QStringLiteral("loop2"))));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("shut/inner")));
+    QFile::copy(db.Path(), folder.filePath(QStringLiteral("shut/inner/Marlune.db")));
+    ASSERT_TRUE(QFile::setPermissions(folder.filePath(QStringLiteral("shut")), QFileDevice::ReadOwner));
+    struct {
+        QString path;
+        const char* message;
+        bool rootReaches = false;
+    } cases[] = {
+        {folder.filePath(QStringLiteral("plain/Marlune.db")), "データベースファイルに届きません: "},
+        {folder.filePath(QStringLiteral("loop1/Marlune.db")), "データベースファイルに届きません: "},
+        {folder.filePath(QStringLiteral("shut/inner/Marlune.db")), "データベースファイルに届きません: ", true},
+        {folder.filePath(QStringLiteral("\xfffd.db")), "ファイル名に文字として読めない部分があるため、開けません: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.rootReaches && geteuid() == 0) continue; // root enters every folder
+        for (const bool asDefault : {true, false}) {
+            context.DefaultDatabase = c.path;
+            const TRunResult r = asDefault ? RunPlain({}) : Run({QStringLiteral("--db"), c.path});
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Out, QString());
+            EXPECT_TRUE(r.Err.startsWith(QStringLiteral("marlune-upcoming: ") + QString::fromUtf8(c.message) + c.path))
+                << r.Err.toStdString();
+        }
+    }
+    QFile::setPermissions(folder.filePath(QStringLiteral("shut")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(UpcomingErrorTest, AFileItCannotReadFailsNamingTheFileAndIsLeftAsItWas)
@@ -124,8 +170,19 @@ TEST_F(UpcomingErrorTest, AFileItCannotReadFailsNamingTheFileAndIsLeftAsItWas)
         std::function<void()> make;
         const char* message;
     } cases[] = {
-        {"text", [&] { WriteFile(path, "これはデータベースではありません\n"); },
-         "Marlune のデータベースではありません"},
+        {"text", [&] { WriteFile(path, "これはデータベースではありません\n"); }, "データベースファイルではありません"},
+        {"damaged",
+         [&] {
+             QFile::copy(db.Path(), path);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             // Every page after the first (the schema) overwritten: the tables' pages are garbage.
+             const qint64 size = file.size();
+             ASSERT_GT(size, 4096);
+             file.seek(4096);
+             file.write(QByteArray(size - 4096, '\xa5'));
+         },
+         "データベースファイルが壊れています"},
         {"empty", [&] { WriteFile(path, QByteArray()); }, "Marlune のデータベースではありません"},
         {"other tables", [&] { MakeDatabase(path, "CREATE TABLE notes (id INTEGER, text TEXT);"); },
          "Marlune のデータベースではありません"},
@@ -214,15 +271,109 @@ TEST_F(UpcomingErrorTest, HelpAndVersionGoToStdout)
     EXPECT_EQ(help.Err + version.Err, QString());
 }
 
-TEST_F(UpcomingErrorTest, AStoredDateThatIsNoRealDateIsSkippedWithAWarning)
+TEST_F(UpcomingErrorTest, UnsoundStoredRowsAreListedWithOneWarningNamingThem)
 {
+    // A 29 February in a year without one, a month 13 stored at month-day 228, and a row
+    // whose month-day disagrees with its date: each listed on its stored month-day.
     db.Connection().ExecSQL("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, category_id) "
                             "VALUES ('bad', '', 20230229, 229, 1, 1);");
     const int bad = db.ScalarInt("SELECT MAX(id) FROM events;");
-    const TRunResult r = Run(Args("--from 2023-02-28 --days 1"));
-    EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, QStringLiteral("2023-02-28(火)  今日  23年  家族  A\n"));
-    EXPECT_EQ(r.Err,
-              QStringLiteral("marlune-upcoming: 警告: 日付が正しくないイベントを飛ばしました (ID %1, 日付 20230229)\n")
-                  .arg(bad));
+    db.Connection().ExecSQL("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, category_id) "
+                            "VALUES ('month13', '', 20211328, 228, 0, 1);");
+    const int month13 = db.ScalarInt("SELECT MAX(id) FROM events;");
+    db.Connection().ExecSQL("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, category_id) "
+                            "VALUES ('moved', '', 19900505, 228, 0, 1);");
+    const int moved = db.ScalarInt("SELECT MAX(id) FROM events;");
+    const QString warning = QStringLiteral("marlune-upcoming: 警告: 日付の記録が正しくないイベントがあります。"
+                                           "Marlune で開いて日付を直してください (ID %1, %2, %3)\n")
+                                .arg(moved)
+                                .arg(month13)
+                                .arg(bad);
+
+    const TRunResult text = Run(Args("--from 2023-02-28 --days 1"));
+    EXPECT_EQ(text.Status, 0);
+    EXPECT_EQ(text.Out,
+              QStringLiteral("2023-02-28(火)  今日  33年  家族  moved\n"
+                             "2023-02-28(火)  今日  23年  家族  A\n"
+                             "2023-02-28(火)  今日  2年  家族  month13\n"
+                             "2023-02-28(火)  今日  家族  bad\n"));
+    EXPECT_EQ(text.Err, warning);
+
+    const TRunResult json = Run(Args("--from 2023-02-28 --days 1 --format json"));
+    EXPECT_EQ(json.Err, warning);
+    const QJsonArray rows = QJsonDocument::fromJson(json.Out.toUtf8()).array();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].toObject()[QStringLiteral("recordedDate")].toString(), QStringLiteral("1990-05-05"));
+    EXPECT_EQ(rows[2].toObject()[QStringLiteral("recordedDate")].toString(), QStringLiteral("2021-13-28"));
+    EXPECT_EQ(rows[2].toObject()[QStringLiteral("yearsSince")], QJsonValue(2));
+    EXPECT_EQ(rows[3].toObject()[QStringLiteral("recordedDate")].toString(), QStringLiteral("2023-02-29"));
+    EXPECT_TRUE(rows[3].toObject()[QStringLiteral("yearsSince")].isNull());
+
+    // A span without them: no warning.
+    EXPECT_EQ(Run(Args("--from 2023-03-01 --days 1")).Err, QString());
+}
+
+namespace {
+
+// An output whose every write fails, as a full disk does.
+class TFullDevice : public QIODevice {
+public:
+    TFullDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override
+    {
+        setErrorString(QStringLiteral("No space left on device"));
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(UpcomingErrorTest, AnOutputThatCannotBeWrittenFailsWithStatusOne)
+{
+    for (const char* line : {"", "--format tsv", "--format json", "--help", "--version"}) {
+        SCOPED_TRACE(line);
+        QStringList arguments = Args(line);
+        arguments << QStringLiteral("--db") << db.Path();
+        TFullDevice full;
+        QString errors;
+        QTextStream out(&full);
+        QTextStream err(&errors);
+        EXPECT_EQ(RunUpcoming(arguments, context, out, err), 1);
+        err.flush();
+        EXPECT_TRUE(
+            errors.endsWith(QStringLiteral("marlune-upcoming: 結果を出力に書き込めません (No space left on device)\n")))
+            << errors.toStdString();
+    }
+    // Nothing to write: a notification run does not touch the output.
+    TFullDevice full;
+    QString errors;
+    QTextStream out(&full);
+    QTextStream err(&errors);
+    EXPECT_EQ(RunUpcoming({QStringLiteral("--db"), db.Path(), QStringLiteral("--notify")}, context, out, err), 0);
+}
+
+TEST_F(UpcomingErrorTest, TheProgramFailsWhenItsStandardOutputIsFullOrClosed)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    for (const char* redirect : {">/dev/full", ">&-", ""}) {
+        SCOPED_TRACE(redirect);
+        QProcess program;
+        program.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("\"$0\" --db \"$1\" --from 2024-02-27 %1").arg(redirect),
+                       QStringLiteral(MARLUNE_UPCOMING_PROGRAM), db.Path()});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        if (*redirect) {
+            EXPECT_EQ(program.exitCode(), 1);
+            EXPECT_TRUE(errors.contains(QStringLiteral("marlune-upcoming: 結果を出力に書き込めません")))
+                << errors.toStdString();
+        } else {
+            EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+            EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
+                      QStringLiteral("2024-02-28(水)  明日  24年  家族  A\n"));
+        }
+    }
 }

@@ -64,6 +64,8 @@ TEST(UpcomingOptionsTest, ArgumentsItCannotUseFailWithTheirStatusAndAMessageNami
         {"--from 2024-1-01", 1, "2024-1-01"},
         {"--from 0000-01-01", 1, "0000-01-01"},
         {"--from 20240101", 1, "20240101"},
+        {"--from 2025-06-01\n", 1, "2025-06-01"},
+        {"--from 2025-06-01x", 1, "2025-06-01x"},
         {"--from=", 1, "--from"},
         {"--days 0", 1, "0"},
         {"--days 367", 1, "367"},
@@ -71,6 +73,7 @@ TEST(UpcomingOptionsTest, ArgumentsItCannotUseFailWithTheirStatusAndAMessageNami
         {"--days +5", 1, "+5"},
         {"--days 7d", 1, "7d"},
         {"--days 0x10", 1, "0x10"},
+        {"--days 7\n", 1, "7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

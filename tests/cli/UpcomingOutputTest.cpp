@@ -3,6 +3,8 @@
 // span across the new year.
 #include "UpcomingFixture.h"
 
+#include "cli/UUpcomingList.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,6 +128,7 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
     EXPECT_EQ(first,
               (QJsonObject{{QStringLiteral("id"), a},
                            {QStringLiteral("date"), QStringLiteral("2024-02-28")},
+                           {QStringLiteral("weekday"), QStringLiteral("水")},
                            {QStringLiteral("daysUntil"), 1},
                            {QStringLiteral("yearsSince"), 24},
                            {QStringLiteral("recordedDate"), QStringLiteral("2000-02-28")},
@@ -145,11 +148,16 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
 
     const QJsonArray newYear = read("2024-12-30");
     ASSERT_EQ(newYear.size(), 4);
-    // Kept exactly as stored, tab and line break included; a recorded year after the
-    // falling year gives a negative count of years.
+    // Kept exactly as stored, tab and line break included. No whole year (the recorded
+    // year itself, or one after the falling year) is null, as the text shows none.
     EXPECT_EQ(newYear[0].toObject()[QStringLiteral("title")].toString(), QStringLiteral("T\tab\nline"));
+    EXPECT_EQ(newYear[2].toObject()[QStringLiteral("yearsSince")], QJsonValue(1));
     EXPECT_EQ(newYear[3].toObject()[QStringLiteral("date")].toString(), QStringLiteral("2025-01-01"));
-    EXPECT_EQ(newYear[3].toObject()[QStringLiteral("yearsSince")].toInt(), -5);
+    EXPECT_EQ(newYear[3].toObject()[QStringLiteral("weekday")].toString(), QStringLiteral("水"));
+    EXPECT_TRUE(newYear[3].toObject()[QStringLiteral("yearsSince")].isNull());
+    EXPECT_TRUE(newYear[3].toObject().contains(QStringLiteral("yearsSince")));
+    db.AddEvent(2025, 1, 1, QStringLiteral("Z"), work);
+    EXPECT_TRUE(read("2024-12-30")[4].toObject()[QStringLiteral("yearsSince")].isNull());
 
     EXPECT_EQ(read("2024-03-02"), QJsonArray());
 }
@@ -202,4 +210,57 @@ TEST_F(UpcomingOutputTest, AFailedNotificationIsReportedWithStatusOne)
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, QString());
     EXPECT_EQ(r.Err, QStringLiteral("marlune-upcoming: 通知サービスがありません\n"));
+}
+
+TEST(OneLineText, ControlCharactersCannotReachTheTerminal)
+{
+    const struct {
+        const char16_t* stored;
+        const char16_t* shown;
+    } cases[] = {
+        {u"a\tb\nc\rd", u"a b c d"},
+        {u"\x1b]0;title\x07x", u"\xfffd]0;title\xfffdx"},
+        {u"\x1b[2J", u"\xfffd[2J"},
+        {u"\x0b\x0c\x7f\x01\x1f", u"\xfffd\xfffd\xfffd\xfffd\xfffd"},
+        {u"a\x85"
+         u"b\x9b\x80\x9f",
+         u"a\xfffd"
+         u"b\xfffd\xfffd\xfffd"},
+        {u"\x2028\x2029", u"\xfffd\xfffd"},
+        {u"\xa0家族 \x2027\x202a\xfeff\U0001F382", u"\xa0家族 \x2027\x202a\xfeff\U0001F382"},
+    };
+    for (const auto& c : cases) {
+        const QString stored = QString::fromUtf16(c.stored);
+        EXPECT_EQ(OneLineText(stored), QString::fromUtf16(c.shown)) << stored.toStdString();
+    }
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_EQ(OneLineText(withNul),
+              QStringLiteral("a\xfffd"
+                             "b"));
+}
+
+TEST_F(UpcomingOutputTest, StoredControlCharactersAreReplacedInTextTsvAndNotificationButKeptInJson)
+{
+    const QString title = QStringLiteral("\x1b]0;x\x07\x1b[2J\x0b\x85\x2028t\tu");
+    const QString category = QStringLiteral("c\x9b"
+                                            "1m");
+    const int odd = db.AddCategory(category);
+    db.AddEvent(2010, 6, 1, title, odd);
+    const QString shown = QStringLiteral("\xfffd]0;x\xfffd\xfffd[2J\xfffd\xfffd\xfffdt u");
+    const QString shownCategory = QStringLiteral("c\xfffd"
+                                                 "1m");
+    const QStringList span{QStringLiteral("--from=2025-06-01"), QStringLiteral("--days=1")};
+
+    EXPECT_EQ(Run(span).Out, QStringLiteral("2025-06-01(日)  今日  15年  %1  %2\n").arg(shownCategory, shown));
+    EXPECT_EQ(Run(span + QStringList{QStringLiteral("--format=tsv")}).Out.section(u'\n', 1),
+              QStringLiteral("2025-06-01\t日\t今日\t15年\t%1\t%2\n").arg(shownCategory, shown));
+    ASSERT_EQ(Run(span + QStringList{QStringLiteral("--notify")}).Status, 0);
+    ASSERT_EQ(notifier.Sent.size(), 1u);
+    EXPECT_EQ(notifier.Sent[0].Body, QStringLiteral("2025-06-01(日)  今日  15年  %1  %2").arg(shownCategory, shown));
+
+    const TRunResult json = Run(span + QStringList{QStringLiteral("--format=json")});
+    const QJsonObject row = QJsonDocument::fromJson(json.Out.toUtf8()).array()[0].toObject();
+    EXPECT_EQ(row[QStringLiteral("title")].toString(), title);
+    EXPECT_EQ(row[QStringLiteral("category")].toString(), category);
+    EXPECT_FALSE(json.Out.contains(QChar(0x1b)));
 }

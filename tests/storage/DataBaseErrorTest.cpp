@@ -62,18 +62,25 @@ TEST(DataBaseError, NamesTheKindOfRefusalWithoutTheEngineCodes)
 {
     struct TKindCase {
         int code;
-        bool locked, notADatabase, damaged;
+        bool locked, notADatabase, damaged, schemaMismatch;
     };
-    const TKindCase cases[] = {{SQLITE_BUSY, true, false, false},     {SQLITE_BUSY_SNAPSHOT, true, false, false},
-                               {SQLITE_LOCKED, true, false, false},   {SQLITE_NOTADB, false, true, false},
-                               {SQLITE_CORRUPT, false, false, true},  {SQLITE_CORRUPT_INDEX, false, false, true},
-                               {SQLITE_ERROR, false, false, false},   {SQLITE_READONLY_ROLLBACK, false, false, false},
-                               {SQLITE_CANTOPEN, false, false, false}};
+    const TKindCase cases[] = {{SQLITE_BUSY, true, false, false, false},
+                               {SQLITE_BUSY_SNAPSHOT, true, false, false, false},
+                               {SQLITE_LOCKED, true, false, false, false},
+                               {SQLITE_NOTADB, false, true, false, false},
+                               {SQLITE_CORRUPT, false, false, true, false},
+                               {SQLITE_CORRUPT_INDEX, false, false, true, false},
+                               {SQLITE_ERROR, false, false, false, true},
+                               {SQLITE_ERROR_MISSING_COLLSEQ, false, false, false, false},
+                               {SQLITE_READONLY_ROLLBACK, false, false, false, false},
+                               {SQLITE_CANTOPEN, false, false, false, false},
+                               {SQLITE_IOERR_READ, false, false, false, false}};
     for (const TKindCase& c : cases) {
         const EDataBaseError error(c.code, QStringLiteral("engine text"));
         EXPECT_EQ(error.IsLocked(), c.locked) << c.code;
         EXPECT_EQ(error.IsNotADatabase(), c.notADatabase) << c.code;
         EXPECT_EQ(error.IsDamaged(), c.damaged) << c.code;
+        EXPECT_EQ(error.IsSchemaMismatch(), c.schemaMismatch) << c.code;
     }
 }
 
