@@ -179,16 +179,18 @@ private:
     int FColumn = 0; // octets on the line being written
 };
 
-// Every year from the recorded date; an event of 29 February by its rule for the
-// years without one.
+// Every year from the recorded date; an event of 29 February by where its rule lists it
+// in a year without 29 February.
 std::string_view RecurrenceLine(const TEvent& event)
 {
     if (event.DateInd() == 229) {
-        switch (event.NonLeapYearProc()) {
-        case TNonLeapYearProc::Dispaly228: return "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1";
-        case TNonLeapYearProc::Display301: return "RRULE:FREQ=YEARLY;BYYEARDAY=60";
-        case TNonLeapYearProc::Skip: break; // the yearly rule leaves out the years without the day
-        }
+        constexpr int YearWithoutLeapDay = 2023;
+        const QDate inYearWithout = TLeapDayRule::FallingDay(YearWithoutLeapDay, 229, event.NonLeapYearProc());
+        // Not listed: the yearly rule leaves out the years without the day.
+        if (!inYearWithout.isValid()) return "RRULE:FREQ=YEARLY";
+        // The last day of February, or the 60th day of the year.
+        if (inYearWithout.month() == 2) return "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1";
+        return "RRULE:FREQ=YEARLY;BYYEARDAY=60";
     }
     return "RRULE:FREQ=YEARLY";
 }
@@ -196,7 +198,6 @@ std::string_view RecurrenceLine(const TEvent& event)
 // line: a text reused for the lines built per event.
 void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine, std::string& line)
 {
-    // Fails here, before anything of the event is written, when the date is no date.
     const QDate date = event.DateTime();
 
     out.Line("BEGIN:VEVENT");
@@ -235,8 +236,9 @@ QString IcsEventUid(const TEvent& event)
     return QString::fromLatin1(uid.data(), qsizetype(uid.size()));
 }
 
-void ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp)
+TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp)
 {
+    TLeftOutEvents leftOut;
     std::string stampLine = "DTSTAMP:";
     AppendUtcTime(stampLine, stamp);
 
@@ -248,8 +250,14 @@ void ExportIcsFile(const QString& fileName, const TEventList& events, const QDat
     out.Line("CALSCALE:GREGORIAN");
     out.Line("X-WR-CALNAME:Marlune");
     std::string line;
-    for (const auto& event : events) WriteEvent(out, *event, stampLine, line);
+    for (const auto& event : events) {
+        if (CanExport(*event))
+            WriteEvent(out, *event, stampLine, line);
+        else
+            leftOut.push_back(event.get());
+    }
     out.Line("END:VCALENDAR");
     out.Flush();
     file.Commit();
+    return leftOut;
 }

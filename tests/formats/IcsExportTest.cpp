@@ -285,12 +285,16 @@ TEST_F(IcsExport, AFailedExportLeavesNoFileOrTheOldOneAsItWas)
     const QByteArray old(100000, 'x');
     WriteBytes(path, old);
 
-    // A stored date that is no calendar date fails while writing, after the first event.
+    // A stored date that is no calendar date leaves out that event, and only that one: the
+    // caller learns which.
     TEventList broken = TEvent::Select({});
     broken.push_back(std::make_unique<TEvent>());
     broken.back()->SetYmd(2023, 2, 29);
-    EXPECT_ANY_THROW(ExportIcsFile(path, broken));
-    EXPECT_EQ(ReadBytes(path), old);
+    broken.push_back(TEvent::FindById(1));
+    EXPECT_EQ(ExportIcsFile(path, broken), TLeftOutEvents{broken[1].get()});
+    const auto written = ParseCalendar(ReadBytes(path));
+    EXPECT_EQ(written.size(), 2u);
+    WriteBytes(path, old);
 
     // A target that cannot be created: the platform's error, and no file left behind.
     const QString folder = db.Folder() + u"/missing"_qs;
