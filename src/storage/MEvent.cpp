@@ -38,7 +38,11 @@ QDateTime StoredTimestamp(const SQLite::Column& column)
             parts[i] = parts[i] * 10 + (*c - '0');
         }
     }
-    return QDateTime(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]), Qt::UTC);
+    // Parsed here rather than by QDateTime::fromString, which costs more than the rest of reading a row.
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
 // The pattern of a text criterion: the text anywhere, matched literally. Returns a QString,
