@@ -278,6 +278,22 @@ TEST_F(IcsExport, UidsStayTheSameAcrossExportsAndDifferBetweenEvents)
     EXPECT_EQ(IcsEventUid(*TEvent::FindById(2)), u"2-20300102T030405Z@marlune.ovenna.invalid"_qs);
 }
 
+TEST_F(IcsExport, ALoneSurrogateIsWrittenAsTheReplacementCharacter)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    TEventList events;
+    events.push_back(std::make_unique<TEvent>());
+    events.back()->SetYmd(2020, 1, 2);
+    events.back()->SetCategoryId(family);
+    // Alone before an escaped character, before a pair, and at the end.
+    const char16_t title[] = {u'a', 0xD800, u';', 0xDC00, 0xD83D, 0xDE00, u'b', 0xD800, 0};
+    events.back()->SetTitle(QString::fromUtf16(title));
+    const QByteArray bytes = Export(events);
+    EXPECT_TRUE(bytes.contains("\r\nSUMMARY:a\xEF\xBF\xBD\\;\xEF\xBF\xBD\xF0\x9F\x98\x80"
+                               "b\xEF\xBF\xBD\r\n"))
+        << bytes.toStdString();
+}
+
 TEST_F(IcsExport, AFailedExportLeavesNoFileOrTheOldOneAsItWas)
 {
     const int family = db.AddCategory(QStringLiteral("家族"));
