@@ -46,14 +46,19 @@ TLeftOutEvents WriteExport(const QString& fileName, const std::function<TLeftOut
     }
 }
 
+// The events a message names at most: the box stays on the screen.
+constexpr std::size_t MaxNamedEvents = 20;
+
 // Names the events an export left out, by id, title and the date value the row holds.
 QString LeftOutMessage(const TLeftOutEvents& leftOut)
 {
     QString text = QStringLiteral("次の%1件は日付が正しくないため書き出していません。").arg(leftOut.size());
-    for (const TEvent* event : leftOut) {
+    for (std::size_t i = 0; i < std::min(leftOut.size(), MaxNamedEvents); ++i) {
+        const TEvent& event = *leftOut[i];
         text += QStringLiteral("\nID %1「%2」（記録されている日付: %3）")
-                    .arg(QString::number(event->Id()), event->Title(), QString::number(event->Date()));
+                    .arg(QString::number(event.Id()), event.Title(), QString::number(event.Date()));
     }
+    if (leftOut.size() > MaxNamedEvents) text += QStringLiteral("\nほか%1件").arg(leftOut.size() - MaxNamedEvents);
     return text;
 }
 

@@ -534,6 +534,19 @@ TEST_F(SearchDialogTest, AnExportLeavesOutTheEventsWithoutADateAndNamesThem)
         Click(s.Export);
     });
     EXPECT_FALSE(QFile::exists(path));
+
+    // Many of them: the first twenty are named, the rest counted.
+    for (int i = 0; i < 21; ++i) db.AddEvent(2023, 2, 29, QStringLiteral("無い日 %1"), work);
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        platform.ExpectSaveFile(db.Folder() + u"/many.csv"_qs, 0).ExpectMessage(QString());
+        Click(s.Export);
+        const QStringList lines = platform.BoxTexts().back().split(u'\n');
+        ASSERT_EQ(lines.size(), 23);
+        EXPECT_EQ(lines.at(0), u"5件のデータをエクスポートしました。"_qs);
+        EXPECT_EQ(lines.at(1), u"次の22件は日付が正しくないため書き出していません。"_qs);
+        EXPECT_EQ(lines.at(22), u"ほか2件"_qs);
+    });
 }
 
 TEST_F(SearchDialogTest, UnsoundRowsAreFoundWithAMarkAndCanBeRepairedOrDeleted)

@@ -249,7 +249,7 @@ TEST_F(OrphanSearchTest, ASearchFindsTheEventsWithoutACategoryRowInTheResultsOrd
             EXPECT_EQ((event->RowFaults() & RowFaultNoCategory) != 0, orphan) << event->Title().toStdString();
         }
     }
-    // The specified search is untouched: it lists only events with their category.
+    // Select itself is untouched: it lists only events with their category.
     EXPECT_EQ(TEvent::Select({}).size(), 8u);
     // Read on its own, such an event says that its category is missing.
     const int id = db.ScalarInt("SELECT id FROM events WHERE title = '孤児b';");
