@@ -131,7 +131,7 @@ void TEvent::SetCategoryId(int categoryId)
 
 QString TEvent::CategoryName() const
 {
-    if (FCategoryName.isEmpty()) FCategoryName = TCategory::FindById(FCategoryId)->Name();
+    if (FCategoryName.isEmpty() && !FCategoryMissing) FCategoryName = TCategory::FindById(FCategoryId)->Name();
     return FCategoryName;
 }
 

@@ -99,7 +99,9 @@ public:
     int CategoryId() const { return FCategoryId; }
     // Also forgets the held category name.
     void SetCategoryId(int categoryId);
-    // The category's name: the held copy, else looked up (and then held).
+    // The category's name: the held copy, else looked up (and then held). Empty for an
+    // event read by a query that found its category row missing (RowFaultNoCategory):
+    // there is nothing to look up.
     QString CategoryName() const;
     // Forgets the held category name.
     void InitRelationalField() { FCategoryName.clear(); }

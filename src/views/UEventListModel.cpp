@@ -75,8 +75,7 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
     }
     switch (index.column()) {
     case colDate: return DateText(*event, FDatePattern);
-    // A row without its category row has no name to show (and none to look up).
-    case colCategory: return (event->RowFaults() & RowFaultNoCategory) ? QString() : event->CategoryName();
+    case colCategory: return event->CategoryName();
     case colTitle: return event->Title();
     default: return {};
     }

@@ -580,6 +580,16 @@ TEST_F(SearchDialogTest, UnsoundRowsAreFoundWithAMarkAndCanBeRepairedOrDeleted)
         Click(s.Search);
         EXPECT_EQ(s.Titles(), QStringList{u"孤児"_qs});
 
+        // It is exported with the others, without a category.
+        const QString csv = db.Folder() + u"/orphan.csv"_qs, ics = db.Folder() + u"/orphan.ics"_qs;
+        platform.ExpectSaveFile(csv, 0).ExpectMessage(u"1件のデータをエクスポートしました。"_qs);
+        Click(s.Export);
+        EXPECT_EQ(ReadFile(csv), "\xEF\xBB\xBF日付,タイトル,詳細,カテゴリー\r\n2020-06-01,孤児,,\r\n");
+        platform.ExpectSaveFile(ics, 1).ExpectMessage(u"1件のデータをエクスポートしました。"_qs);
+        Click(s.Export);
+        EXPECT_TRUE(ReadFile(ics).contains("\r\nSUMMARY:孤児\r\n"));
+        EXPECT_FALSE(ReadFile(ics).contains("CATEGORIES"));
+
         // The event without a category opens in the editor, gets one and is stored: the row
         // shows it, unmarked.
         s.ClickRow(0);

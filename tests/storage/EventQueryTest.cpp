@@ -254,6 +254,9 @@ TEST_F(OrphanSearchTest, ASearchFindsTheEventsWithoutACategoryRowInTheResultsOrd
     // Read on its own, such an event says that its category is missing.
     const int id = db.ScalarInt("SELECT id FROM events WHERE title = '孤児b';");
     EXPECT_EQ(TEvent::FindListedById(id)->RowFaults(), unsigned(RowFaultNoCategory));
+    // It has no category name, and none is looked up; read without the join, the lookup fails.
+    EXPECT_EQ(TEvent::FindListedById(id)->CategoryName(), QString());
+    EXPECT_THROW((void)TEvent::FindById(id)->CategoryName(), ERecordNotFoundException);
     EXPECT_EQ(TEvent::FindListedById(1)->CategoryName(), QStringLiteral("一"));
     EXPECT_THROW(TEvent::FindListedById(4711), ERecordNotFoundException);
 }
