@@ -300,7 +300,9 @@ TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
     if (condition.ToDate != -1) sql += " AND date <= :ToDate";
     if (!condition.Title.isEmpty()) sql += " AND title LIKE :Title ESCAPE '\\'";
     if (!condition.Content.isEmpty()) sql += " AND content LIKE :Content ESCAPE '\\'";
-    sql += " ORDER BY date ASC, events.id ASC;";
+    // "+date": the few rows found are sorted afterwards; walking the whole table in the order of
+    // the date index would read its rows out of order, a hundred times slower.
+    sql += " ORDER BY +date ASC, events.id ASC;";
 
     auto q = query::New(sql);
     if (condition.FromDate != -1) query::BindInt(q, ":FromDate", condition.FromDate);

@@ -208,12 +208,15 @@ struct TCommitBetween {
     std::string marker;
     std::function<void()> change;
     bool done = false;
+    std::string sql; // the text of that statement
+
     static int OnStatement(unsigned, void* context, void* statement, void*)
     {
         auto* self = static_cast<TCommitBetween*>(context);
         const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
         if (!self->done && sql.find(self->marker) != std::string::npos) {
             self->done = true;
+            self->sql = sql;
             self->change();
         }
         return 0;
@@ -285,6 +288,24 @@ TEST_F(OrphanSearchTest, ASearchReadsOneStateOfTheFile)
     EXPECT_TRUE(titles.isEmpty() || titles == Titles({"新A", "新B"})) << titles.join(u'|').toStdString();
     // The search holds no lock once it has returned.
     EXPECT_NO_THROW(other.exec("BEGIN IMMEDIATE; COMMIT;"));
+}
+
+TEST_F(OrphanSearchTest, TheEventsWithoutACategoryAreFoundInOneWalkOfTheTable)
+{
+    // Without a date criterion the table is read in its own order, never through the date
+    // index row by row for the order of the result.
+    std::vector<std::string> statements;
+    TCommitBetween collect{"categories.id IS NULL", [] {}};
+    sqlite3* handle = db.Connection().Database().getHandle();
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, TCommitBetween::OnStatement, &collect);
+    (void)TEvent::SelectWithoutCategory({.Title = QStringLiteral("孤児")});
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    ASSERT_FALSE(collect.sql.empty());
+    SQLite::Statement plan(db.Connection().Database(), "EXPLAIN QUERY PLAN " + collect.sql);
+    QStringList steps;
+    while (plan.executeStep()) steps << QString::fromStdString(plan.getColumn("detail").getString());
+    EXPECT_TRUE(steps.contains(QStringLiteral("SCAN events"))) << steps.join(u'|').toStdString();
+    EXPECT_TRUE(steps.filter(QStringLiteral("index_events_on_date")).isEmpty()) << steps.join(u'|').toStdString();
 }
 
 TEST(EscapeLikeText, BackslashesFirstSoAddedEscapesAreNotDoubled)
