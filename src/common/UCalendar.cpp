@@ -2,14 +2,18 @@
 
 #include <cstdint>
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year)
+{
+    // QDate counts the years before 1 without a year 0; here the plain rule holds for every year.
+    return year >= 1 ? QDate::isLeapYear(year) : year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month)
 {
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
-    if (month == 2 && IsLeapYear(year)) return 29;
-    return days[month - 1];
+    // A year before 1 has the months of a year of the same kind that QDate knows.
+    const int known = year >= 1 ? year : (IsLeapYear(year) ? 2000 : 2001);
+    return QDate(known, month, 1).daysInMonth();
 }
 
 bool IsValidDate(int year, int month, int day)

@@ -93,12 +93,16 @@ bool NeedsCsvQuotes(const QString& field)
     return false;
 }
 
-QByteArray BuildExportCsv(const TEventList& events)
+QByteArray BuildExportCsv(const TEventList& events, TLeftOutEvents* leftOut)
 {
     TUtf8Buffer out;
     out.Append(QStringView(u"\uFEFF日付,タイトル,詳細,カテゴリー"));
     AppendLineEnd(out);
     for (const auto& event : events) {
+        if (!CanExport(*event)) {
+            if (leftOut) leftOut->push_back(event.get());
+            continue;
+        }
         AppendDate(out, event->DateTime());
         out.Append(',');
         AppendField(out, event->Title());
@@ -111,10 +115,12 @@ QByteArray BuildExportCsv(const TEventList& events)
     return out.Take();
 }
 
-void ExportCsvFile(const QString& fileName, const TEventList& events)
+TLeftOutEvents ExportCsvFile(const QString& fileName, const TEventList& events)
 {
-    const QByteArray bytes = BuildExportCsv(events);
+    TLeftOutEvents leftOut;
+    const QByteArray bytes = BuildExportCsv(events, &leftOut);
     TExportFile file(fileName);
     file.Write(bytes);
     file.Commit();
+    return leftOut;
 }

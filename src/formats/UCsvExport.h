@@ -2,6 +2,7 @@
 // Writing an export file: a UTF-8 byte-order mark, the header line 日付,タイトル,詳細,カテゴリー,
 // then one line per event (date as yyyy-mm-dd, title, detail text, category name);
 // every line ends with CR LF.
+#include "formats/UExportFile.h"
 #include "storage/MEvent.h"
 
 #include <QByteArray>
@@ -12,12 +13,12 @@
 // every other field is written unchanged.
 bool NeedsCsvQuotes(const QString& field);
 
-// The whole file's bytes. An event whose stored date is no calendar date fails with
-// the date conversion error.
-QByteArray BuildExportCsv(const TEventList& events);
+// The whole file's bytes. An event whose stored date is no calendar date is left out
+// (see CanExport), and added to leftOut when given.
+QByteArray BuildExportCsv(const TEventList& events, TLeftOutEvents* leftOut = nullptr);
 
 // Builds the file and writes it through a temporary file in the same folder, which
 // replaces the target only when complete: a failure leaves the old file (or none) as
 // it was. A file that cannot be created or written raises std::runtime_error with the
-// platform's message.
-void ExportCsvFile(const QString& fileName, const TEventList& events);
+// reason. Gives the events left out.
+TLeftOutEvents ExportCsvFile(const QString& fileName, const TEventList& events);

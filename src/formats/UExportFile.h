@@ -2,14 +2,18 @@
 // An export file that is written whole or not at all: the bytes go to a temporary
 // file in the same folder, which replaces the target only when committed. A failure,
 // or leaving the scope without committing, leaves the old file (or none) as it was.
+#include "storage/MEvent.h"
+
 #include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
 
+#include <vector>
+
 class TExportFile {
 public:
-    // Each of these raises std::runtime_error with the platform's message when the
-    // file cannot be created or written.
+    // Each of these raises std::runtime_error with the reason when the file cannot be
+    // created or written: a full disk says so, as every refusal of the system does.
     explicit TExportFile(const QString& fileName);
     void Write(QByteArrayView bytes);
     void Commit();
@@ -18,7 +22,13 @@ public:
     TExportFile& operator=(const TExportFile&) = delete;
 
 private:
-    [[noreturn]] void Fail();
+    [[noreturn]] void Fail(const QString& reason);
 
     QSaveFile FFile;
 };
+
+// The events that an export leaves out, in list order: those whose stored date is no
+// calendar date, which no export format can write. Only another tool or an old version
+// stores such a row.
+using TLeftOutEvents = std::vector<const TEvent*>;
+bool CanExport(const TEvent& event);

@@ -3,6 +3,8 @@
 #include "common/UVersion.h"
 #include "formats/UExportFile.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -87,59 +89,40 @@ public:
     }
     // Appends a TEXT value: backslash, semicolon and comma are escaped, every line break
     // (CR LF, CR or LF) becomes \n. The other control characters cannot stand in a TEXT
-    // value and are left out; a tab stays.
+    // value and are left out; a tab stays. The runs between them are encoded by Qt (a lone
+    // surrogate becomes U+FFFD), then the whole is folded between items.
     void AppendText(const QString& text)
     {
-        // At most 3 octets for each UTF-16 unit, and a fold for every 71 of them.
-        const size_t units = size_t(text.size());
-        Reserve(3 * units + 3 * (3 * units / 71 + 1));
-        char* out = FBytes.data() + FSize;
-        const char16_t* c = reinterpret_cast<const char16_t*>(text.constData());
-        const char16_t* const end = c + units;
-        for (; c < end; ++c) {
-            const char16_t u = *c;
-            if (u < 0x80) {
-                char escaped;
-                switch (u) {
-                case u'\\': escaped = '\\'; break;
-                case u';': escaped = ';'; break;
-                case u',': escaped = ','; break;
-                case u'\r':
-                    if (c + 1 < end && c[1] == u'\n') ++c;
-                    [[fallthrough]];
-                case u'\n': escaped = 'n'; break;
-                default:
-                    if ((u >= 0x20 && u != 0x7F) || u == u'\t') {
-                        Fold(out, 1);
-                        *out++ = char(u);
-                    }
-                    continue;
-                }
-                Fold(out, 2);
-                *out++ = '\\';
-                *out++ = escaped;
-            } else if (u < 0x800) {
-                Fold(out, 2);
-                *out++ = char(0xC0 | (u >> 6));
-                *out++ = char(0x80 | (u & 0x3F));
-            } else if (QChar::isHighSurrogate(u) && c + 1 < end && QChar::isLowSurrogate(c[1])) {
-                const char32_t code = QChar::surrogateToUcs4(u, c[1]);
-                ++c;
-                Fold(out, 4);
-                *out++ = char(0xF0 | (code >> 18));
-                *out++ = char(0x80 | ((code >> 12) & 0x3F));
-                *out++ = char(0x80 | ((code >> 6) & 0x3F));
-                *out++ = char(0x80 | (code & 0x3F));
-            } else {
-                // A lone surrogate is no character: U+FFFD stands for it.
-                const char16_t code = QChar::isSurrogate(u) ? char16_t(0xFFFD) : u;
-                Fold(out, 3);
-                *out++ = char(0xE0 | (code >> 12));
-                *out++ = char(0x80 | ((code >> 6) & 0x3F));
-                *out++ = char(0x80 | (code & 0x3F));
+        const QStringView view(text);
+        const qsizetype units = view.size();
+        // At most 3 octets for each UTF-16 unit, escapes included.
+        FText.resize(size_t(FEncoder.requiredSpace(units)) + 3);
+        char* t = FText.data();
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i < units; ++i) {
+            const char16_t u = view[i].unicode();
+            if ((u >= 0x20 && u != 0x7F && u != u'\\' && u != u';' && u != u',') || u == u'\t') continue;
+            t = FEncoder.appendToBuffer(t, view.sliced(runStart, i - runStart));
+            runStart = i + 1;
+            switch (u) {
+            case u'\\':
+            case u';':
+            case u',':
+                *t++ = '\\';
+                *t++ = char(u);
+                break;
+            case u'\r':
+                if (i + 1 < units && view[i + 1] == u'\n') runStart = ++i + 1;
+                [[fallthrough]];
+            case u'\n':
+                *t++ = '\\';
+                *t++ = 'n';
+                break;
+            default: break; // left out
             }
         }
-        FSize = size_t(out - FBytes.data());
+        t = FEncoder.appendToBuffer(t, view.sliced(runStart));
+        AppendFolded(std::string_view(FText.data(), size_t(t - FText.data())));
     }
     void EndLine()
     {
@@ -156,6 +139,26 @@ public:
     }
 
 private:
+    // Appends escaped UTF-8, starting a continuation line before an item (a character,
+    // or an escape pair) that does not fit.
+    void AppendFolded(std::string_view escaped)
+    {
+        Reserve(escaped.size() + 3 * (escaped.size() / 71 + 2));
+        char* out = FBytes.data() + FSize;
+        if (FColumn + int(escaped.size()) <= MaxLineOctets) {
+            out = std::copy(escaped.begin(), escaped.end(), out);
+            FColumn += int(escaped.size());
+        } else {
+            for (const char* in = escaped.data(); in < escaped.data() + escaped.size();) {
+                const auto lead = static_cast<unsigned char>(*in);
+                const int octets = lead == '\\' ? 2 : lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                Fold(out, octets);
+                out = std::copy(in, in + octets, out);
+                in += octets;
+            }
+        }
+        FSize = size_t(out - FBytes.data());
+    }
     // Room for more octets after the gathered ones.
     void Reserve(size_t more)
     {
@@ -175,20 +178,25 @@ private:
 
     TExportFile& FFile;
     std::string FBytes; // its first FSize octets are gathered
+    std::string FText;  // one TEXT value, escaped, before it is folded
+    // Stateless: a surrogate left alone at the end of a run is U+FFFD there.
+    QStringEncoder FEncoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     size_t FSize = 0;
     int FColumn = 0; // octets on the line being written
 };
 
-// Every year from the recorded date; an event of 29 February by its rule for the
-// years without one.
+// Every year from the recorded date; an event of 29 February by where its rule lists it
+// in a year without 29 February.
 std::string_view RecurrenceLine(const TEvent& event)
 {
     if (event.DateInd() == 229) {
-        switch (event.NonLeapYearProc()) {
-        case TNonLeapYearProc::Dispaly228: return "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1";
-        case TNonLeapYearProc::Display301: return "RRULE:FREQ=YEARLY;BYYEARDAY=60";
-        case TNonLeapYearProc::Skip: break; // the yearly rule leaves out the years without the day
-        }
+        constexpr int YearWithoutLeapDay = 2023;
+        const QDate inYearWithout = TLeapDayRule::FallingDay(YearWithoutLeapDay, 229, event.NonLeapYearProc());
+        // Not listed: the yearly rule leaves out the years without the day.
+        if (!inYearWithout.isValid()) return "RRULE:FREQ=YEARLY";
+        // The last day of February, or the 60th day of the year.
+        if (inYearWithout.month() == 2) return "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1";
+        return "RRULE:FREQ=YEARLY;BYYEARDAY=60";
     }
     return "RRULE:FREQ=YEARLY";
 }
@@ -196,7 +204,6 @@ std::string_view RecurrenceLine(const TEvent& event)
 // line: a text reused for the lines built per event.
 void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine, std::string& line)
 {
-    // Fails here, before anything of the event is written, when the date is no date.
     const QDate date = event.DateTime();
 
     out.Line("BEGIN:VEVENT");
@@ -235,8 +242,9 @@ QString IcsEventUid(const TEvent& event)
     return QString::fromLatin1(uid.data(), qsizetype(uid.size()));
 }
 
-void ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp)
+TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp)
 {
+    TLeftOutEvents leftOut;
     std::string stampLine = "DTSTAMP:";
     AppendUtcTime(stampLine, stamp);
 
@@ -248,8 +256,14 @@ void ExportIcsFile(const QString& fileName, const TEventList& events, const QDat
     out.Line("CALSCALE:GREGORIAN");
     out.Line("X-WR-CALNAME:Marlune");
     std::string line;
-    for (const auto& event : events) WriteEvent(out, *event, stampLine, line);
+    for (const auto& event : events) {
+        if (CanExport(*event))
+            WriteEvent(out, *event, stampLine, line);
+        else
+            leftOut.push_back(event.get());
+    }
     out.Line("END:VCALENDAR");
     out.Flush();
     file.Commit();
+    return leftOut;
 }

@@ -7,6 +7,7 @@
 //   1 March      RRULE:FREQ=YEARLY;BYYEARDAY=60            (the 60th day of the year)
 // UTF-8 without byte-order mark, CRLF line ends, lines folded at 75 octets between
 // whole characters.
+#include "formats/UExportFile.h"
 #include "storage/MEvent.h"
 
 #include <QDateTime>
@@ -19,8 +20,8 @@ QString IcsEventUid(const TEvent& event);
 // Writes the events, in their order, through a temporary file in the same folder,
 // which replaces the target only when complete: a failure leaves the old file (or
 // none) as it was. stamp is every event's DTSTAMP, the time of the export. An event
-// whose stored date is no calendar date fails with the date conversion error; a file
-// that cannot be created or written raises std::runtime_error with the platform's
-// message.
-void ExportIcsFile(const QString& fileName, const TEventList& events,
-                   const QDateTime& stamp = QDateTime::currentDateTimeUtc());
+// whose stored date is no calendar date is left out (see CanExport); a file that
+// cannot be created or written raises std::runtime_error with the reason. Gives the
+// events left out. A calendar must hold an event: the caller writes none without one.
+TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events,
+                             const QDateTime& stamp = QDateTime::currentDateTimeUtc());

@@ -5,6 +5,7 @@
 #include "common/UWholeNumber.h"
 #include "dialogs/FEvent.h"
 #include "formats/UCsvExport.h"
+#include "formats/UExportFile.h"
 #include "formats/UIcsExport.h"
 #include "platform/UBusyCursor.h"
 #include "platform/UCurrentRow.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -33,15 +35,31 @@ QString FileWriteErrorMessage(const QString& fileName, const QString& reason)
 }
 
 // Runs one export writer under the busy cursor; its failure is reported with the
-// file's name.
-void WriteExport(const QString& fileName, const std::function<void()>& write)
+// file's name. Gives the events the writer left out.
+TLeftOutEvents WriteExport(const QString& fileName, const std::function<TLeftOutEvents()>& write)
 {
     const TBusyCursor busy;
     try {
-        write();
+        return write();
     } catch (const std::exception& failure) {
         throw std::runtime_error(FileWriteErrorMessage(fileName, QString::fromUtf8(failure.what())).toStdString());
     }
+}
+
+// The events a message names at most: the box stays on the screen.
+constexpr std::size_t MaxNamedEvents = 20;
+
+// Names the events an export left out, by id, title and the date value the row holds.
+QString LeftOutMessage(const TLeftOutEvents& leftOut)
+{
+    QString text = QStringLiteral("次の%1件は日付が正しくないため書き出していません。").arg(leftOut.size());
+    for (std::size_t i = 0; i < std::min(leftOut.size(), MaxNamedEvents); ++i) {
+        const TEvent& event = *leftOut[i];
+        text += QStringLiteral("\nID %1「%2」（記録されている日付: %3）")
+                    .arg(QString::number(event.Id()), event.Title(), QString::number(event.Date()));
+    }
+    if (leftOut.size() > MaxNamedEvents) text += QStringLiteral("\nほか%1件").arg(leftOut.size() - MaxNamedEvents);
+    return text;
 }
 
 } // namespace
@@ -53,6 +71,7 @@ TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent
 
     // The result list owns the found events; nothing is built per cell.
     FEventModel = new TEventListModel(this);
+    FEventModel->SetMarkFaultyRows(true);
     ui->grdEvent->setModel(FEventModel);
     ui->grdEvent->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ui->grdEvent->verticalHeader()->setDefaultSectionSize(ui->grdEvent->fontMetrics().height() + 8);
@@ -173,7 +192,8 @@ void TfrmSearch::LoadEvents(const TEventCondition& condition)
 {
     FEventModel->Clear();
     FEventModel->SetDatePattern(FEventDateFormat);
-    FEventModel->Reset(TEvent::Select(condition));
+    // With the events whose category row is missing, so that they can be fixed or deleted.
+    FEventModel->Reset(TEvent::Search(condition));
     SelectRow(-1);
     // The list has no current event now, so the pane shows none.
     ShowEventContent(-1);
@@ -231,10 +251,8 @@ void TfrmSearch::btnEditClick()
 void TfrmSearch::RefreshEventRow(int row)
 {
     if (row == -1) return;
-    auto event = TEvent::FindById(FEventModel->EventAt(row)->Id());
-    // The category's name is looked up here, inside the command, not while painting.
-    event->CategoryName();
-    FEventModel->ReplaceRow(row, std::move(event));
+    // The category's name is read here, inside the command, not while painting.
+    FEventModel->ReplaceRow(row, TEvent::FindListedById(FEventModel->EventAt(row)->Id()));
     ShowEventContent(row);
 }
 
@@ -285,20 +303,31 @@ void TfrmSearch::btnExportClick()
     auto fileName = Platform().SaveFileName({QString(), ExportFilter, QStringLiteral("csv"), false, &filter});
     if (!fileName) return;
     const bool ics = ChooseIcsExport(*fileName, filter);
+    const auto& events = FEventModel->Events();
+    // A calendar without an event is no iCalendar file: nothing is written then, and no
+    // file is asked about.
+    if (ics && std::none_of(events.begin(), events.end(), [](const auto& event) { return CanExport(*event); })) {
+        TLeftOutEvents leftOut;
+        for (const auto& event : events) leftOut.push_back(event.get());
+        QString text = QStringLiteral("書き出すイベントがありません。iCalendar ファイルは作成しませんでした。");
+        if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(leftOut);
+        Platform().ShowMessage(text);
+        return;
+    }
     if (QFileInfo::exists(*fileName) &&
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
-    if (ics)
-        WriteExport(*fileName, [&] { ExportIcsFile(*fileName, FEventModel->Events()); });
-    else
-        ExportCsv(*fileName);
-    Platform().ShowMessage(QString::number(FEventModel->Count()) +
-                           QStringLiteral("件のデータをエクスポートしました。"));
+    const TLeftOutEvents leftOut =
+        ics ? WriteExport(*fileName, [&] { return ExportIcsFile(*fileName, events); }) : ExportCsv(*fileName);
+    QString text = QString::number(FEventModel->Count() - int(leftOut.size())) +
+        QStringLiteral("件のデータをエクスポートしました。");
+    if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(leftOut);
+    Platform().ShowMessage(text);
 }
 
-void TfrmSearch::ExportCsv(const QString& fileName)
+std::vector<const TEvent*> TfrmSearch::ExportCsv(const QString& fileName)
 {
-    WriteExport(fileName, [&] { ExportCsvFile(fileName, FEventModel->Events()); });
+    return WriteExport(fileName, [&] { return ExportCsvFile(fileName, FEventModel->Events()); });
 }
 
 void TfrmSearch::btnCloseClick() { Close(mrCancel); }

@@ -6,6 +6,7 @@
 #include "storage/MEvent.h"
 
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TfrmSearch;
@@ -44,7 +45,8 @@ private:
     // row -1 stands for the selected row.
     void UpdateButtons(int row);
     void RefreshEventRow(int row);
-    void ExportCsv(const QString& fileName);
+    // Gives the events left out of the file.
+    std::vector<const TEvent*> ExportCsv(const QString& fileName);
 
     // The selected row of the list, -1 for none.
     int SelectedRow() const;

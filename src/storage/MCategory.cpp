@@ -74,14 +74,25 @@ void TCategory::SwapSortOrder(TCategory& a, TCategory& b)
 
 void TCategory::Save()
 {
-    auto insert = query::New("INSERT INTO categories (name, sort_order) VALUES (:Name, (SELECT "
-                             "COALESCE(MAX(sort_order), 0) + 1 FROM categories));");
-    query::BindText(insert, ":Name", FName);
-    insert.exec();
+    // The insert and the read-back take effect together: a failure of either (a locked file
+    // among them) stores nothing, so the caller's report "not changed" is true and a retry
+    // stores the category once.
+    TUnitOfWork work;
+    TCategory stored;
+    {
+        auto insert = query::New("INSERT INTO categories (name, sort_order) VALUES (:Name, (SELECT "
+                                 "COALESCE(MAX(sort_order), 0) + 1 FROM categories));");
+        query::BindText(insert, ":Name", FName);
+        insert.exec();
 
-    auto readBack = query::New("SELECT * FROM categories WHERE rowid = last_insert_rowid();");
-    if (!readBack.executeStep()) throw ERecordNotFoundException(QStringLiteral("Last insert category data not found"));
-    ReadRow(readBack);
+        auto readBack = query::New("SELECT * FROM categories WHERE rowid = last_insert_rowid();");
+        if (!readBack.executeStep())
+            throw ERecordNotFoundException(QStringLiteral("Last insert category data not found"));
+        stored.ReadRow(readBack);
+    } // the statements end before the commit, so that it leaves no lock behind
+    work.Commit();
+    // This object takes the stored values only once they are stored.
+    *this = std::move(stored);
 }
 
 void TCategory::Update()

@@ -27,7 +27,9 @@ public:
     // Swaps the two categories' positions in the order and stores both: both or neither.
     static void SwapSortOrder(TCategory& a, TCategory& b);
 
-    // Inserts a new row at the end of the order and reads it back into this object.
+    // Inserts a new row at the end of the order and reads it back into this object, both in
+    // one unit of work (nested in the caller's, when one is open): a failure stores nothing
+    // and leaves this object as it was.
     void Save() override;
     // Writes the name and position when they differ from the stored row.
     void Update() override;

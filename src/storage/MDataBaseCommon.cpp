@@ -264,24 +264,39 @@ SQLite::Database& Db()
 
 TUnitOfWork::TUnitOfWork()
 {
-    // The write lock at once: a unit that read first and then found the file
-    // locked could not wait for it.
-    EngineCall([] { Db().exec("BEGIN IMMEDIATE;"); });
+    EngineCall([this] {
+        SQLite::Database& db = Db();
+        if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+            // Inside an open transaction: a savepoint, undone by itself or with the outer one.
+            db.exec("SAVEPOINT unit_of_work;");
+            FNested = true;
+            return;
+        }
+        // The write lock at once: a unit that read first and then found the file
+        // locked could not wait for it.
+        db.exec("BEGIN IMMEDIATE;");
+    });
 }
 
 TUnitOfWork::~TUnitOfWork()
 {
     if (!FOpen) return;
     try {
-        EngineCall([] { Db().exec("ROLLBACK;"); });
+        EngineCall([this] {
+            // The engine may have rolled back the whole transaction already (it does after
+            // some failures); then there is nothing left to undo.
+            SQLite::Database& db = Db();
+            if (sqlite3_get_autocommit(db.getHandle()) != 0) return;
+            db.exec(FNested ? "ROLLBACK TO unit_of_work; RELEASE unit_of_work;" : "ROLLBACK;");
+        });
     } catch (...) {
-        // The engine has rolled back already (it does after some failures).
+        // Nothing more can be undone.
     }
 }
 
 void TUnitOfWork::Commit()
 {
-    EngineCall([] { Db().exec("COMMIT;"); });
+    EngineCall([this] { Db().exec(FNested ? "RELEASE unit_of_work;" : "COMMIT;"); });
     FOpen = false;
 }
 

@@ -133,7 +133,10 @@ void SetBusyWaitHook(TBusyWaitHook hook);
 
 // Several statements on DbConnection that take effect together or not at all. The
 // unit of work begins when it is made and takes the file's write lock at once; it
-// is undone when it is destroyed without Commit, however the scope is left.
+// is undone when it is destroyed without Commit, however the scope is left. Made
+// while a transaction is open (another unit of work, a read transaction), it is a
+// part of that transaction: its Commit keeps its statements for the outer one to
+// commit or undo, and destroying it without Commit undoes only its own statements.
 class TUnitOfWork {
 public:
     TUnitOfWork();
@@ -145,6 +148,7 @@ public:
 
 private:
     bool FOpen = true;
+    bool FNested = false;
 };
 
 // Several reads on DbConnection that see one state of the file: a commit by another

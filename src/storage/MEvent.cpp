@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -37,25 +38,17 @@ QDateTime StoredTimestamp(const SQLite::Column& column)
             parts[i] = parts[i] * 10 + (*c - '0');
         }
     }
-    return QDateTime(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]), Qt::UTC);
+    // Parsed here rather than by QDateTime::fromString, which costs more than the rest of reading a row.
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
-// The day of the year on which an event of the month-day dateInd falls, by its 29 February
-// rule; a null date when it falls on no day of that year (skipped, or no calendar month-day).
-QDate FallingDay(int year, int dateInd, TNonLeapYearProc proc)
-{
-    const int month = dateInd / 100;
-    const int day = dateInd % 100;
-    if (month == 2 && day == 29 && !IsLeapYear(year)) {
-        switch (proc) {
-        case TNonLeapYearProc::Dispaly228: return QDate(year, 2, 28);
-        case TNonLeapYearProc::Display301: return QDate(year, 3, 1);
-        case TNonLeapYearProc::Skip: return {};
-        }
-    }
-    if (!IsValidDate(year, month, day)) return {};
-    return QDate(year, month, day);
-}
+// The pattern of a text criterion: the text anywhere, matched literally. Returns a QString,
+// not the string builder that "+" makes: the builder would refer to the escaped text after
+// it is gone.
+QString LikeText(const QString& text) { return QLatin1String("%") + EscapeLikeText(text) + QLatin1String("%"); }
 
 // The days of first..last that a span query covers: at most 366 days, within the years 1 to 9999.
 // Null dates when the span holds no day.
@@ -66,6 +59,32 @@ std::pair<QDate, QDate> ClampSpan(const QDate& first, const QDate& last)
 }
 
 } // namespace
+
+QDate TLeapDayRule::FallingDay(int year, int dateInd, TNonLeapYearProc proc)
+{
+    if (year < 1 || year > 9999) return {};
+    if (dateInd == 229 && !IsLeapYear(year)) {
+        for (const QDate& day : {QDate(year, 2, 28), QDate(year, 3, 1)})
+            if (AlsoHolds(day) == proc) return day;
+        return {};
+    }
+    const int month = dateInd / 100, day = dateInd % 100;
+    return IsValidDate(year, month, day) ? QDate(year, month, day) : QDate();
+}
+
+std::optional<TNonLeapYearProc> TLeapDayRule::AlsoHolds(int mmdd, bool isLeapYear)
+{
+    if (isLeapYear) return std::nullopt;
+    if (mmdd == 228) return TNonLeapYearProc::Dispaly228;
+    if (mmdd == 301) return TNonLeapYearProc::Display301;
+    return std::nullopt;
+}
+
+std::optional<TNonLeapYearProc> TLeapDayRule::AlsoHolds(const QDate& day)
+{
+    if (!day.isValid()) return std::nullopt;
+    return AlsoHolds(MonthDay(day), IsLeapYear(day.year()));
+}
 
 // Column positions of a result, found by name once per statement.
 struct TEvent::TColumns {
@@ -112,7 +131,7 @@ void TEvent::SetCategoryId(int categoryId)
 
 QString TEvent::CategoryName() const
 {
-    if (FCategoryName.isEmpty()) FCategoryName = TCategory::FindById(FCategoryId)->Name();
+    if (FCategoryName.isEmpty() && !FCategoryMissing) FCategoryName = TCategory::FindById(FCategoryId)->Name();
     return FCategoryName;
 }
 
@@ -264,27 +283,82 @@ TEventList TEvent::Select(const TEventCondition& condition)
     if (!c.Content.isEmpty()) add("content LIKE :Content ESCAPE '\\'");
 
     auto q = query::New(std::string(ListSql) + where + " ORDER BY date ASC, sort_order ASC" + ";");
-    // Returns a QString, not the string builder that "+" makes: the builder would
-    // refer to the escaped text after it is gone.
-    const auto likeText = [](const QString& text) -> QString {
-        return QLatin1String("%") + EscapeLikeText(text) + QLatin1String("%");
-    };
     if (c.FromDate != -1) query::BindInt(q, ":FromDate", c.FromDate);
     if (c.ToDate != -1) query::BindInt(q, ":ToDate", c.ToDate);
-    if (!c.Title.isEmpty()) query::BindText(q, ":Title", likeText(c.Title));
+    if (!c.Title.isEmpty()) query::BindText(q, ":Title", LikeText(c.Title));
     if (c.CategoryId != -1) query::BindInt(q, ":CategoryId", c.CategoryId);
-    if (!c.Content.isEmpty()) query::BindText(q, ":Content", likeText(c.Content));
+    if (!c.Content.isEmpty()) query::BindText(q, ":Content", LikeText(c.Content));
     return ReadList(q);
+}
+
+TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
+{
+    if (condition.CategoryId != -1) return {};
+    std::string sql = "SELECT events.*, categories.name, categories.sort_order FROM events LEFT JOIN categories ON "
+                      "events.category_id = categories.id WHERE categories.id IS NULL";
+    if (condition.FromDate != -1) sql += " AND :FromDate <= date";
+    if (condition.ToDate != -1) sql += " AND date <= :ToDate";
+    if (!condition.Title.isEmpty()) sql += " AND title LIKE :Title ESCAPE '\\'";
+    if (!condition.Content.isEmpty()) sql += " AND content LIKE :Content ESCAPE '\\'";
+    // "+date": the few rows found are sorted afterwards; walking the whole table in the order of
+    // the date index would read its rows out of order, a hundred times slower.
+    sql += " ORDER BY +date ASC, events.id ASC;";
+
+    auto q = query::New(sql);
+    if (condition.FromDate != -1) query::BindInt(q, ":FromDate", condition.FromDate);
+    if (condition.ToDate != -1) query::BindInt(q, ":ToDate", condition.ToDate);
+    if (!condition.Title.isEmpty()) query::BindText(q, ":Title", LikeText(condition.Title));
+    if (!condition.Content.isEmpty()) query::BindText(q, ":Content", LikeText(condition.Content));
+    return ReadList(q);
+}
+
+TEventList TEvent::Search(const TEventCondition& condition)
+{
+    TEventList found, orphans;
+    {
+        // Both reads see one state of the file; the lock goes before the result is shown.
+        const TReadTransaction reading;
+        found = Select(condition);
+        orphans = SelectWithoutCategory(condition);
+    }
+    if (orphans.empty()) return found;
+    TEventList merged;
+    merged.reserve(found.size() + orphans.size());
+    std::merge(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()),
+               std::make_move_iterator(orphans.begin()), std::make_move_iterator(orphans.end()),
+               std::back_inserter(merged), [](const auto& a, const auto& b) { return a->Date() < b->Date(); });
+    return merged;
+}
+
+std::unique_ptr<TEvent> TEvent::FindListedById(int id)
+{
+    auto q = query::New("SELECT events.*, categories.name, categories.sort_order FROM events LEFT JOIN categories ON "
+                        "events.category_id = categories.id WHERE events.id = :Id;");
+    query::BindInt(q, ":Id", id);
+    TEventList list = ReadList(q);
+    if (list.empty()) throw ERecordNotFoundException(QStringLiteral("Event not found. [%1]").arg(id));
+    return std::move(list.front());
 }
 
 TEventList TEvent::SelectByMmdd(int mmdd, TSortOrder sortOrder, bool isLeapYear)
 {
     const char* direction = sortOrder == TSortOrder::Asc ? "ASC" : "DESC";
+    // The day's own month-day, and the 29 February events that the rule lists there too. The
+    // clauses name the rule values by number: these must be the values stored for the rule.
+    static_assert(static_cast<int>(TNonLeapYearProc::Dispaly228) == 1);
+    static_assert(static_cast<int>(TNonLeapYearProc::Display301) == 2);
     const char* clause = " WHERE date_ind = :DateInd";
-    if (mmdd == 228 && !isLeapYear)
-        clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 1)";
-    else if (mmdd == 301 && !isLeapYear)
-        clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 2)";
+    if (const auto rule = TLeapDayRule::AlsoHolds(mmdd, isLeapYear)) {
+        switch (*rule) {
+        case TNonLeapYearProc::Dispaly228:
+            clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 1)";
+            break;
+        case TNonLeapYearProc::Display301:
+            clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 2)";
+            break;
+        case TNonLeapYearProc::Skip: break;
+        }
+    }
 
     auto q = query::New(std::string(ListSql) + clause + "  ORDER BY date " + direction + ", sort_order ASC" + ";");
     query::BindInt(q, ":DateInd", mmdd);
@@ -323,7 +397,7 @@ TEventOccurrenceList TEvent::SelectByDayRange(const QDate& first, const QDate& l
         const auto yearBegins = occurrences.size();
         for (auto& event : ReadList(q)) {
             // By the month-day the row holds, as the day view chooses its events.
-            const QDate day = FallingDay(year, event->StoredDateInd(), event->NonLeapYearProc());
+            const QDate day = TLeapDayRule::FallingDay(year, event->StoredDateInd(), event->NonLeapYearProc());
             if (day.isValid() && from <= day && day <= to) occurrences.push_back({day, std::move(event)});
         }
         std::stable_sort(occurrences.begin() + std::ptrdiff_t(yearBegins), occurrences.end(),
@@ -343,17 +417,20 @@ std::vector<QDate> TEvent::SelectDaysWithEvents(const QDate& first, const QDate&
         q.reset();
         return found;
     };
-    auto ownDay = query::New("SELECT EXISTS (SELECT 1 FROM events WHERE date_ind = :DateInd);");
+    // As the lists choose events: joined with their category row, so that a day is marked
+    // exactly when its list shows something. Each look-up searches the month-day index and
+    // finds the category by its key.
+    auto ownDay = query::New("SELECT EXISTS (SELECT 1 FROM events JOIN categories ON events.category_id = "
+                             "categories.id WHERE date_ind = :DateInd);");
     for (QDate day = start; day <= end; day = day.addDays(1)) {
         const int dateInd = MonthDay(day);
         bool found = false;
-        if (!IsLeapYear(day.year()) && (dateInd == 228 || dateInd == 301)) {
-            // In a year without 29 February these two days also hold the 29 February events of their rule.
-            auto withLeapDay = query::New("SELECT EXISTS (SELECT 1 FROM events WHERE date_ind = :DateInd) OR EXISTS "
-                                          "(SELECT 1 FROM events WHERE date_ind = 229 AND non_leap_year_proc = "
-                                          ":NonLeapYearProc);");
-            const auto rule = dateInd == 228 ? TNonLeapYearProc::Dispaly228 : TNonLeapYearProc::Display301;
-            query::BindInt(withLeapDay, ":NonLeapYearProc", static_cast<int>(rule));
+        if (const auto rule = TLeapDayRule::AlsoHolds(day)) {
+            auto withLeapDay = query::New(
+                "SELECT EXISTS (SELECT 1 FROM events JOIN categories ON events.category_id = categories.id WHERE "
+                "date_ind = :DateInd) OR EXISTS (SELECT 1 FROM events JOIN categories ON events.category_id = "
+                "categories.id WHERE date_ind = 229 AND non_leap_year_proc = :NonLeapYearProc);");
+            query::BindInt(withLeapDay, ":NonLeapYearProc", static_cast<int>(*rule));
             found = holdsEvents(withLeapDay, dateInd);
         } else {
             found = holdsEvents(ownDay, dateInd);
@@ -365,12 +442,24 @@ std::vector<QDate> TEvent::SelectDaysWithEvents(const QDate& first, const QDate&
 
 void TEvent::Save()
 {
-    auto insert = query::New(InsertSql);
-    BindValues(insert);
-    insert.exec();
+    // The insert and the read-back take effect together: a failure of either (a locked file
+    // among them) stores nothing, so the caller's report "not changed" is true and a retry
+    // stores the event once.
+    TUnitOfWork work;
+    TEvent stored;
+    bool found = false;
+    {
+        auto insert = query::New(InsertSql);
+        BindValues(insert);
+        insert.exec();
 
-    auto readBack = query::New("SELECT * FROM events WHERE rowid = last_insert_rowid();");
-    if (readBack.executeStep()) ReadRow(readBack, TColumns(readBack));
+        auto readBack = query::New("SELECT * FROM events WHERE rowid = last_insert_rowid();");
+        found = readBack.executeStep();
+        if (found) stored.ReadRow(readBack, TColumns(readBack));
+    } // the statements end before the commit, so that it leaves no lock behind
+    work.Commit();
+    // This object takes the stored values only once they are stored.
+    if (found) *this = std::move(stored);
 }
 
 void TEvent::Update()

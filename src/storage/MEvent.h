@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What an event of 29 February does in a year without 29 February.
@@ -17,6 +18,22 @@ enum class TNonLeapYearProc : std::uint8_t {
     Skip = 0,       // not listed
     Dispaly228 = 1, // listed on 28 February
     Display301 = 2, // listed on 1 March
+};
+
+// The 29 February rule, the one place that states it: an event is listed on its month-day
+// in every year; in a year without 29 February an event of 29 February is listed on
+// 28 February (Dispaly228), on 1 March (Display301) or not at all (Skip).
+class TLeapDayRule {
+public:
+    // The day of that year on which an event of the month-day dateInd falls under its rule;
+    // a null date when it falls on no day of that year (skipped, or a month-day that is no
+    // day of that year, or a year outside 1 to 9999).
+    static QDate FallingDay(int year, int dateInd, TNonLeapYearProc proc);
+    // Whose 29 February events the day of month-day mmdd also holds besides its own: the
+    // rule listing them there (28 February and 1 March of a year without 29 February),
+    // or none.
+    static std::optional<TNonLeapYearProc> AlsoHolds(int mmdd, bool isLeapYear);
+    static std::optional<TNonLeapYearProc> AlsoHolds(const QDate& day);
 };
 
 // Search criteria; a criterion holding its "not set" value (-1, empty) is ignored.
@@ -82,7 +99,9 @@ public:
     int CategoryId() const { return FCategoryId; }
     // Also forgets the held category name.
     void SetCategoryId(int categoryId);
-    // The category's name: the held copy, else looked up (and then held).
+    // The category's name: the held copy, else looked up (and then held). Empty for an
+    // event read by a query that found its category row missing (RowFaultNoCategory):
+    // there is nothing to look up.
     QString CategoryName() const;
     // Forgets the held category name.
     void InitRelationalField() { FCategoryName.clear(); }
@@ -111,6 +130,16 @@ public:
     static void ImportAll(const TEventList& events);
     // The events meeting every set criterion, by full date, then category position.
     static TEventList Select(const TEventCondition& condition);
+    // The events meeting every set criterion whose category row is missing (rows only
+    // another tool writes), by full date, then id. A category criterion matches none.
+    static TEventList SelectWithoutCategory(const TEventCondition& condition);
+    // What a search finds: Select's events and SelectWithoutCategory's, merged by full date
+    // (for one date the events of a category first), read in one read transaction.
+    static TEventList Search(const TEventCondition& condition);
+    // The event of the row with that id, its category's name read with it; a row whose
+    // category row is missing is read as such (RowFaultNoCategory). Raises
+    // ERecordNotFoundException "Event not found. [id]" when there is no row.
+    static std::unique_ptr<TEvent> FindListedById(int id);
     // The events listed on a day: its month-day, and 29 February events by their rule.
     static TEventList SelectByMmdd(int mmdd, TSortOrder sortOrder, bool isLeapYear);
     // The events falling on the days first..last (inclusive, at most 366 days, clamped to 9999-12-31),
@@ -121,7 +150,9 @@ public:
     // falls, in order. Reads no event: one look-up of the month-day index for each day.
     static std::vector<QDate> SelectDaysWithEvents(const QDate& first, const QDate& last);
 
-    // Inserts this event as a new row and reads the row back.
+    // Inserts this event as a new row and reads the row back, both in one unit of work
+    // (nested in the caller's, when one is open): a failure stores nothing and leaves
+    // this object as it was.
     void Save() override;
     // Writes this event to its row when it differs from the stored row.
     void Update() override;

@@ -3,6 +3,8 @@
 #include "common/UCalendar.h"
 #include "common/UDatePattern.h"
 
+#include <QStringList>
+
 TEventListModel::TEventListModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 void TEventListModel::SetDatePattern(const QString& datePattern)
@@ -46,10 +48,25 @@ QString TEventListModel::DateText(const TEvent& event, const QString& datePatter
     return FormatDatePattern(datePattern, event.DateTime());
 }
 
+QString TEventListModel::RowFaultText(unsigned faults)
+{
+    QStringList texts;
+    if (faults & RowFaultNoCategory) texts << QStringLiteral("カテゴリーがありません");
+    if (faults & RowFaultNoDate) texts << QStringLiteral("日付が正しくありません");
+    if (faults & RowFaultMonthDayDisagrees) texts << QStringLiteral("月日が日付と合いません");
+    return texts.join(QLatin1Char('\n'));
+}
+
 QVariant TEventListModel::data(const QModelIndex& index, int role) const
 {
     const TEvent* event = EventAt(index.row());
     if (!event) return {};
+    if (FMarkFaultyRows && index.column() == colDate && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
+        if (const unsigned faults = event->RowFaults(); faults != NoRowFault) {
+            if (role == Qt::ToolTipRole) return RowFaultText(faults);
+            return QString(QStringLiteral("⚠") + DateText(*event, FDatePattern));
+        }
+    }
     if (role == Qt::TextAlignmentRole && index.column() == colDate)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};

@@ -30,6 +30,12 @@ public:
     // The day on show: a date cell's tooltip then tells the years since the recorded
     // date ("N年前") when there is at least one.
     void SetShownDay(const QDate& day) { FShownDay = day; }
+    // Marks the rows read from a stored row that breaks the table's meaning (TRowFault):
+    // "⚠" before the date, and a tooltip that names the faults. Off by default.
+    void SetMarkFaultyRows(bool mark) { FMarkFaultyRows = mark; }
+
+    // The faults of a stored row in the user's words, one per line; empty for a sound row.
+    static QString RowFaultText(unsigned faults);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -44,4 +50,5 @@ private:
     TEventList FEvents;
     QString FDatePattern;
     QDate FShownDay;
+    bool FMarkFaultyRows = false;
 };

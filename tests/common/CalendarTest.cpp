@@ -26,6 +26,40 @@ TEST(Calendar, LeapYearsAndValidDates)
     EXPECT_FALSE(IsValidDate(2024, 4, 0));
 }
 
+TEST(Calendar, TheLeapYearRuleAndMonthLengthsHoldForEveryYear)
+{
+    const struct {
+        int year;
+        bool leap;
+    } years[] = {{1, false},
+                 {4, true},
+                 {100, false},
+                 {400, true},
+                 {1900, false},
+                 {2000, true},
+                 {9999, false},
+                 {10000, true},
+                 {10100, false},
+                 {65536, true},
+                 {0, true},
+                 {-4, true},
+                 {-1, false},
+                 {-100, false},
+                 {-400, true},
+                 {2147483647, false},
+                 {-2147483647 - 1, true}};
+    for (const auto& c : years) {
+        SCOPED_TRACE(c.year);
+        EXPECT_EQ(IsLeapYear(c.year), c.leap);
+        EXPECT_EQ(DaysInMonth(c.year, 2), c.leap ? 29 : 28);
+        EXPECT_EQ(DaysInMonth(c.year, 1), 31);
+        EXPECT_EQ(DaysInMonth(c.year, 4), 30);
+        EXPECT_EQ(DaysInMonth(c.year, 12), 31);
+        EXPECT_EQ(DaysInMonth(c.year, 0), 0);
+        EXPECT_EQ(DaysInMonth(c.year, 13), 0);
+    }
+}
+
 namespace {
 
 struct TFullDateCase {

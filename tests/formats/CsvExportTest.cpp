@@ -90,12 +90,14 @@ TEST_F(Export, FileIsReplacedWholeOrLeftAsItWas)
     ExportCsvFile(path, events);
     EXPECT_EQ(ReadBytes(path), Header + "2024-10-20,t,,仕事\r\n");
 
-    // A stored date that is no calendar date fails before the file is touched.
-    TEventList broken;
-    broken.push_back(std::make_unique<TEvent>());
-    broken.back()->SetYmd(2023, 2, 29);
-    EXPECT_ANY_THROW(ExportCsvFile(path, broken));
-    EXPECT_EQ(ReadBytes(path), Header + "2024-10-20,t,,仕事\r\n");
+    // A stored date that is no calendar date leaves out that event, and only that one: the
+    // caller learns which.
+    db.AddEvent(2023, 2, 29, QStringLiteral("無い日"), work);
+    db.AddEvent(2025, 1, 1, QStringLiteral("元日"), work);
+    const TEventList mixed = TEvent::Select({});
+    ASSERT_EQ(mixed.size(), 3u);
+    EXPECT_EQ(ExportCsvFile(path, mixed), TLeftOutEvents{mixed[0].get()});
+    EXPECT_EQ(ReadBytes(path), Header + "2024-10-20,t,,仕事\r\n2025-01-01,元日,,仕事\r\n");
 
     // A target that cannot be created gives the platform's error and leaves no file behind.
     const QString folder = db.Folder() + u"/missing"_qs;

@@ -278,6 +278,22 @@ TEST_F(IcsExport, UidsStayTheSameAcrossExportsAndDifferBetweenEvents)
     EXPECT_EQ(IcsEventUid(*TEvent::FindById(2)), u"2-20300102T030405Z@marlune.ovenna.invalid"_qs);
 }
 
+TEST_F(IcsExport, ALoneSurrogateIsWrittenAsTheReplacementCharacter)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    TEventList events;
+    events.push_back(std::make_unique<TEvent>());
+    events.back()->SetYmd(2020, 1, 2);
+    events.back()->SetCategoryId(family);
+    // Alone before an escaped character, before a pair, and at the end.
+    const char16_t title[] = {u'a', 0xD800, u';', 0xDC00, 0xD83D, 0xDE00, u'b', 0xD800, 0};
+    events.back()->SetTitle(QString::fromUtf16(title));
+    const QByteArray bytes = Export(events);
+    EXPECT_TRUE(bytes.contains("\r\nSUMMARY:a\xEF\xBF\xBD\\;\xEF\xBF\xBD\xF0\x9F\x98\x80"
+                               "b\xEF\xBF\xBD\r\n"))
+        << bytes.toStdString();
+}
+
 TEST_F(IcsExport, AFailedExportLeavesNoFileOrTheOldOneAsItWas)
 {
     const int family = db.AddCategory(QStringLiteral("家族"));
@@ -285,12 +301,16 @@ TEST_F(IcsExport, AFailedExportLeavesNoFileOrTheOldOneAsItWas)
     const QByteArray old(100000, 'x');
     WriteBytes(path, old);
 
-    // A stored date that is no calendar date fails while writing, after the first event.
+    // A stored date that is no calendar date leaves out that event, and only that one: the
+    // caller learns which.
     TEventList broken = TEvent::Select({});
     broken.push_back(std::make_unique<TEvent>());
     broken.back()->SetYmd(2023, 2, 29);
-    EXPECT_ANY_THROW(ExportIcsFile(path, broken));
-    EXPECT_EQ(ReadBytes(path), old);
+    broken.push_back(TEvent::FindById(1));
+    EXPECT_EQ(ExportIcsFile(path, broken), TLeftOutEvents{broken[1].get()});
+    const auto written = ParseCalendar(ReadBytes(path));
+    EXPECT_EQ(written.size(), 2u);
+    WriteBytes(path, old);
 
     // A target that cannot be created: the platform's error, and no file left behind.
     const QString folder = db.Folder() + u"/missing"_qs;

@@ -468,6 +468,166 @@ TEST_F(SearchDialogTest, IcsExportAsksBeforeReplacingAFileAndLeavesItWhenNotWrit
     EXPECT_EQ(bytes.count("\r\nEND:VEVENT\r\n"), 5);
 }
 
+TEST_F(SearchDialogTest, AnEmptyCalendarIsNotWrittenAndTheUserIsTold)
+{
+    const QString path = db.Folder() + u"/calendar.ics"_qs;
+    const QString noEvent = u"書き出すイベントがありません。iCalendar ファイルは作成しませんでした。"_qs;
+    Run([&](TSearch& s) {
+        // Before any search, and for a search that finds nothing: no file, and no question
+        // about replacing one.
+        platform.ExpectSaveFile(path, 1).ExpectMessage(noEvent);
+        Click(s.Export);
+        EXPECT_FALSE(QFile::exists(path));
+        TypeInto(s.Title, u"見つからない"_qs);
+        Click(s.Search);
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        platform.ExpectSaveFile(path, 1).ExpectMessage(noEvent);
+        Click(s.Export);
+        EXPECT_EQ(ReadFile(path), "old");
+        EXPECT_TRUE(s.Export.isEnabled());
+        // The CSV file of the same result is its header line.
+        platform.ExpectSaveFile(db.Folder() + u"/empty.csv"_qs, 0)
+            .ExpectMessage(u"0件のデータをエクスポートしました。"_qs);
+        Click(s.Export);
+        EXPECT_EQ(ReadFile(db.Folder() + u"/empty.csv"_qs), "\xEF\xBB\xBF日付,タイトル,詳細,カテゴリー\r\n");
+    });
+}
+
+TEST_F(SearchDialogTest, AnExportLeavesOutTheEventsWithoutADateAndNamesThem)
+{
+    const int noDate = db.AddEvent(2023, 2, 29, QStringLiteral("無い日 %1"), work);
+    // The title's "%1" stays as it is.
+    const QString leftOut = u"\n次の1件は日付が正しくないため書き出していません。\nID "_qs + QString::number(noDate) +
+        u"「無い日 %1」（記録されている日付: 20230229）"_qs;
+    const struct {
+        const char* name;
+        int filter;
+    } formats[] = {{"all.csv", 0}, {"all.ics", 1}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        const QString path = db.Folder() + u'/' + QString::fromUtf8(format.name);
+        Run([&](TSearch& s) {
+            Click(s.Search);
+            platform.ExpectSaveFile(path, format.filter)
+                .ExpectMessage(u"5件のデータをエクスポートしました。"_qs + leftOut);
+            Click(s.Export);
+        });
+        const QByteArray bytes = ReadFile(path);
+        if (format.filter == 1) {
+            EXPECT_EQ(bytes.count("\r\nEND:VEVENT\r\n"), 5);
+        } else {
+            EXPECT_EQ(bytes.count("\r\n"), 6);
+        }
+        EXPECT_FALSE(bytes.contains("無い日"));
+    }
+    // When no event of the result has a date, no calendar is written.
+    const QString path = db.Folder() + u"/none.ics"_qs;
+    Run([&](TSearch& s) {
+        TypeInto(s.Title, u"無い日"_qs);
+        Click(s.Search);
+        platform.ExpectSaveFile(path, 1).ExpectMessage(
+            u"書き出すイベントがありません。iCalendar ファイルは作成しませんでした。"_qs + leftOut);
+        Click(s.Export);
+    });
+    EXPECT_FALSE(QFile::exists(path));
+
+    // Many of them: the first twenty are named, the rest counted.
+    for (int i = 0; i < 21; ++i) db.AddEvent(2023, 2, 29, QStringLiteral("無い日 %1"), work);
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        platform.ExpectSaveFile(db.Folder() + u"/many.csv"_qs, 0).ExpectMessage(QString());
+        Click(s.Export);
+        const QStringList lines = platform.BoxTexts().back().split(u'\n');
+        ASSERT_EQ(lines.size(), 23);
+        EXPECT_EQ(lines.at(0), u"5件のデータをエクスポートしました。"_qs);
+        EXPECT_EQ(lines.at(1), u"次の22件は日付が正しくないため書き出していません。"_qs);
+        EXPECT_EQ(lines.at(22), u"ほか2件"_qs);
+    });
+}
+
+TEST_F(SearchDialogTest, UnsoundRowsAreFoundWithAMarkAndCanBeRepairedOrDeleted)
+{
+    // Rows another tool left: a category row gone, a date that is no date, a month-day that
+    // is not its date's.
+    const int gone = db.AddCategory(QStringLiteral("消えた"));
+    const int orphan = db.AddEvent(2020, 6, 1, QStringLiteral("孤児"), gone);
+    db.AddEvent(2023, 2, 29, QStringLiteral("無い日"), home);
+    const int moved = db.AddEvent(2020, 7, 14, QStringLiteral("ずれ"), home);
+    db.Connection().ExecSQL("PRAGMA foreign_keys = OFF;");
+    db.Connection().ExecSQL(("DELETE FROM categories WHERE id = " + std::to_string(gone) + ";").c_str());
+    db.Connection().ExecSQL("PRAGMA foreign_keys = ON;");
+    db.Connection().ExecSQL(("UPDATE events SET date_ind = 1225 WHERE id = " + std::to_string(moved) + ";").c_str());
+
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        EXPECT_EQ(s.Titles(),
+                  (QStringList{u"大晦日"_qs, u"元日"_qs, u"閏日 50%"_qs, u"閏日2"_qs, u"孤児"_qs, u"ずれ"_qs,
+                               u"5000円"_qs, u"無い日"_qs}));
+        EXPECT_EQ(s.Column(0),
+                  (QStringList{u"2019-12-31"_qs, u"2020-01-01"_qs, u"2020-02-29"_qs, u"2020-02-29"_qs,
+                               u"⚠2020-06-01"_qs, u"⚠2020-07-14"_qs, u"2021-05-05"_qs, u"⚠2023-02-29"_qs}));
+        EXPECT_EQ(s.Column(1).at(4), QString());
+        const auto tip = [&](int row) { return s.List.model()->index(row, 0).data(Qt::ToolTipRole).toString(); };
+        EXPECT_EQ(tip(4), u"カテゴリーがありません"_qs);
+        EXPECT_EQ(tip(5), u"月日が日付と合いません"_qs);
+        EXPECT_EQ(tip(7), u"日付が正しくありません"_qs);
+        // A title or detail criterion finds them too; a category criterion cannot.
+        TypeInto(s.Title, u"孤児"_qs);
+        Click(s.Search);
+        EXPECT_EQ(s.Titles(), QStringList{u"孤児"_qs});
+
+        // It is exported with the others, without a category.
+        const QString csv = db.Folder() + u"/orphan.csv"_qs, ics = db.Folder() + u"/orphan.ics"_qs;
+        platform.ExpectSaveFile(csv, 0).ExpectMessage(u"1件のデータをエクスポートしました。"_qs);
+        Click(s.Export);
+        EXPECT_EQ(ReadFile(csv), "\xEF\xBB\xBF日付,タイトル,詳細,カテゴリー\r\n2020-06-01,孤児,,\r\n");
+        platform.ExpectSaveFile(ics, 1).ExpectMessage(u"1件のデータをエクスポートしました。"_qs);
+        Click(s.Export);
+        EXPECT_TRUE(ReadFile(ics).contains("\r\nSUMMARY:孤児\r\n"));
+        EXPECT_FALSE(ReadFile(ics).contains("CATEGORIES"));
+
+        // The event without a category opens in the editor, gets one and is stored: the row
+        // shows it, unmarked.
+        s.ClickRow(0);
+        platform.ExpectModal(u"frmEvent"_qs, [&](TForm& editor) {
+            auto& category = Find<QComboBox>(editor, "cmbCategory");
+            EXPECT_EQ(category.currentIndex(), -1);
+            category.setCurrentIndex(category.findText(u"仕事"_qs));
+            platform.ExpectMessage(u"更新しました。"_qs);
+            Click(Find<QPushButton>(editor, "btnUpdate"));
+        });
+        Click(s.Edit);
+        EXPECT_EQ(s.Column(0), QStringList{u"2020-06-01"_qs});
+        EXPECT_EQ(s.Column(1), QStringList{u"仕事"_qs});
+
+        // Storing the moved event unchanged puts its month-day right.
+        TypeInto(s.Title, u"ずれ"_qs);
+        Click(s.Search);
+        s.ClickRow(0);
+        platform.ExpectModal(u"frmEvent"_qs, [&](TForm& editor) {
+            platform.ExpectMessage(u"更新しました。"_qs);
+            Click(Find<QPushButton>(editor, "btnUpdate"));
+        });
+        Click(s.Edit);
+        EXPECT_EQ(s.Column(0), QStringList{u"2020-07-14"_qs});
+
+        // The event without a date is deleted from the list.
+        TypeInto(s.Title, u"無い日"_qs);
+        Click(s.Search);
+        s.ClickRow(0);
+        platform.ExpectConfirm(u"無い日 を削除しますか？"_qs, true).ExpectMessage(u"削除しました。"_qs);
+        Click(s.Delete);
+        EXPECT_EQ(s.Titles(), QStringList());
+    });
+    EXPECT_EQ(db.ScalarInt("SELECT category_id FROM events WHERE id = " + std::to_string(orphan) + ";"), work);
+    EXPECT_EQ(db.ScalarInt("SELECT date_ind FROM events WHERE id = " + std::to_string(moved) + ";"), 714);
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events WHERE title = '無い日';"), 0);
+}
+
 TEST_F(SearchDialogTest, ThePaneAndTheCommandsFollowTheOneCurrentRow)
 {
     Run([&](TSearch& s) {

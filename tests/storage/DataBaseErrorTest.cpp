@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -249,6 +250,121 @@ TEST_F(LockedDatabaseTest, ALockReleasedWithinTheWaitLetsTheCommandThroughAndTak
     EXPECT_EQ(waits.started, 1);
     EXPECT_FALSE(waits.Shown());
     EXPECT_EQ(Rows(), QStringLiteral("仕事2/"));
+}
+
+TEST_F(LockedDatabaseTest, ASaveIsStoredAndReadBackOrNotStoredAndSaysSo)
+{
+    // Another program reads the file as the save starts. Either it lets go during the wait
+    // and then takes the whole file at once (when the first wait of the save is over), or it
+    // keeps reading. A save that stores its row reads it back; a save that fails stores
+    // nothing and leaves the object as it was.
+    db.Connection().SetBusyTimeout(100ms);
+    const auto saveEvent = [this] {
+        auto event = std::make_shared<TEvent>();
+        event->SetYmd(2021, 1, 1);
+        event->SetTitle(QStringLiteral("初詣"));
+        event->SetCategoryId(family);
+        return std::make_pair(std::function<void()>([event] { event->Save(); }),
+                              std::function<int()>([event] { return event->Id(); }));
+    };
+    const auto saveCategory = [] {
+        auto category = std::make_shared<TCategory>();
+        category->SetName(QStringLiteral("趣味"));
+        return std::make_pair(std::function<void()>([category] { category->Save(); }),
+                              std::function<int()>([category] { return category->Id(); }));
+    };
+    struct {
+        const char* what;
+        std::function<std::pair<std::function<void()>, std::function<int()>>()> record;
+        const char* table;
+        bool readerLetsGo;
+    } cases[] = {
+        {"event, the reader lets go and locks", saveEvent, "events", true},
+        {"event, the reader keeps reading", saveEvent, "events", false},
+        {"category, the reader lets go and locks", saveCategory, "categories", true},
+        {"category, the reader keeps reading", saveCategory, "categories", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string count = std::string("SELECT COUNT(*) FROM ") + c.table + ";";
+        const int before = db.ScalarInt(count);
+        const auto other = OtherProgram();
+        other->setBusyTimeout(0);
+        other->exec("BEGIN;");
+        other->execAndGet("SELECT COUNT(*) FROM events;");
+        bool first = true;
+        SetBusyWaitHook([&]() -> std::shared_ptr<void> {
+            if (!first || !c.readerLetsGo) return nullptr;
+            first = false;
+            other->exec("COMMIT;");
+            // When the wait is over the other program takes the file for itself.
+            return std::shared_ptr<void>(nullptr, [&](void*) {
+                try {
+                    other->exec("BEGIN EXCLUSIVE;");
+                } catch (const SQLite::Exception& failure) {
+                    ADD_FAILURE() << "the other program could not lock: " << failure.what();
+                }
+            });
+        });
+        const auto [save, id] = c.record();
+        std::optional<EDataBaseError> failure;
+        try {
+            save();
+        } catch (const EDataBaseError& error) {
+            failure = error;
+        }
+        SetBusyWaitHook(nullptr);
+        other->exec("ROLLBACK;");
+        if (c.readerLetsGo) {
+            EXPECT_FALSE(failure) << failure->what();
+            EXPECT_EQ(db.ScalarInt(count), before + 1);
+            EXPECT_EQ(db.ScalarInt(std::string("SELECT MAX(id) FROM ") + c.table + ";"), id());
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->ResultCode(), SQLITE_BUSY);
+            EXPECT_EQ(db.ScalarInt(count), before);
+            EXPECT_LE(id(), 0);
+        }
+    }
+}
+
+TEST_F(LockedDatabaseTest, ASaveInsideAnOpenUnitOfWorkIsPartOfIt)
+{
+    const auto newEvent = [this](const char* title, int categoryId) {
+        TEvent event;
+        event.SetYmd(2021, 1, 1);
+        event.SetTitle(QString::fromUtf8(title));
+        event.SetCategoryId(categoryId);
+        return event;
+    };
+    {
+        TUnitOfWork work;
+        auto event = newEvent("取り消す", family);
+        event.Save();
+        EXPECT_GT(event.Id(), 0);
+        TCategory category;
+        category.SetName(QStringLiteral("取り消す"));
+        category.Save();
+    } // not committed
+    EXPECT_EQ(Rows(), QStringLiteral("家族1,仕事2/誕生日"));
+    {
+        TUnitOfWork work;
+        auto event = newEvent("残す", family);
+        event.Save();
+        // A save that fails undoes only itself; the outer unit goes on.
+        auto refused = newEvent("拒否", 4711);
+        EXPECT_THROW(refused.Save(), EDataBaseError);
+        EXPECT_EQ(refused.Id(), -1);
+        work.Commit();
+    }
+    EXPECT_EQ(Rows(), QStringLiteral("家族1,仕事2/誕生日,残す"));
+    {
+        // Inside a read transaction too.
+        const TReadTransaction reading;
+        auto event = newEvent("読みながら", work);
+        event.Save();
+    }
+    EXPECT_EQ(Rows(), QStringLiteral("家族1,仕事2/誕生日,残す,読みながら"));
 }
 
 TEST_F(DatabaseTest, ADiskThatIsFullStoresNoneOfTheImport)

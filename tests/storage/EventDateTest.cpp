@@ -1,4 +1,5 @@
 // The two date encodings of an event and the 29 February rule's conversion.
+#include "common/UCalendar.h"
 #include "common/UWholeNumber.h"
 #include "storage/MEvent.h"
 
@@ -88,4 +89,47 @@ TEST(EventDate, OnlyZeroOneAndTwoNameARuleOtherIntegersSkip)
         {256 + 1, TNonLeapYearProc::Skip},
     };
     for (const auto& c : cases) EXPECT_EQ(TEvent::IntToNonLeapYearProc(c.value), c.proc) << c.value;
+}
+
+TEST(LeapDayRule, TheDayAnEventFallsOnAndTheLeapDayEventsADayAlsoHolds)
+{
+    using P = TNonLeapYearProc;
+    struct {
+        int year, dateInd;
+        P proc;
+        QDate falls;
+    } falls[] = {
+        {2024, 229, P::Skip, QDate(2024, 2, 29)},
+        {2024, 229, P::Dispaly228, QDate(2024, 2, 29)},
+        {2023, 229, P::Skip, QDate()},
+        {2023, 229, P::Dispaly228, QDate(2023, 2, 28)},
+        {2023, 229, P::Display301, QDate(2023, 3, 1)},
+        {1900, 229, P::Display301, QDate(1900, 3, 1)},
+        {2000, 229, P::Skip, QDate(2000, 2, 29)},
+        {2023, 714, P::Display301, QDate(2023, 7, 14)},
+        {2023, 228, P::Skip, QDate(2023, 2, 28)},
+        {2023, 230, P::Dispaly228, QDate()},
+        {2023, 1301, P::Skip, QDate()},
+        {2023, 100, P::Skip, QDate()},
+        {0, 101, P::Skip, QDate()},
+        {10000, 101, P::Skip, QDate()},
+    };
+    for (const auto& c : falls) {
+        SCOPED_TRACE(testing::Message() << c.year << " " << c.dateInd << " rule " << int(c.proc));
+        EXPECT_EQ(TLeapDayRule::FallingDay(c.year, c.dateInd, c.proc), c.falls);
+    }
+
+    struct {
+        QDate day;
+        std::optional<P> alsoHolds;
+    } days[] = {
+        {QDate(2023, 2, 28), P::Dispaly228}, {QDate(2023, 3, 1), P::Display301}, {QDate(1900, 3, 1), P::Display301},
+        {QDate(2024, 2, 28), std::nullopt},  {QDate(2024, 3, 1), std::nullopt},  {QDate(2000, 3, 1), std::nullopt},
+        {QDate(2024, 2, 29), std::nullopt},  {QDate(2023, 3, 2), std::nullopt},  {QDate(), std::nullopt},
+    };
+    for (const auto& c : days) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(TLeapDayRule::AlsoHolds(c.day), c.alsoHolds);
+        if (c.day.isValid()) EXPECT_EQ(TLeapDayRule::AlsoHolds(MonthDay(c.day), IsLeapYear(c.day.year())), c.alsoHolds);
+    }
 }

@@ -4,7 +4,13 @@
 #include "common/UCalendar.h"
 #include "storage/MCategory.h"
 
+#include <QFile>
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -175,6 +181,131 @@ TEST_F(EventSearchTest, FoundEventsCarryTheirStoredFieldsAndCategoryName)
     EXPECT_EQ(found[0]->CategoryId(), two);
     EXPECT_EQ(found[0]->CategoryName(), QStringLiteral("二"));
     EXPECT_EQ(TEvent::FindById(found[0]->Id())->Title(), QStringLiteral("C:\\temp"));
+}
+
+namespace {
+
+// EventSearchTest's events, and rows whose category row is gone as another tool leaves them:
+// one dated between the found events, one on the date of found events, one with a date that
+// is no date.
+class OrphanSearchTest : public EventSearchTest {
+protected:
+    OrphanSearchTest()
+    {
+        const int gone = db.AddCategory(QStringLiteral("消えた"));
+        db.AddEvent(2020, 3, 3, QStringLiteral("a孤児"), gone, 0, QStringLiteral("ABC"));
+        db.AddEvent(2020, 6, 15, QStringLiteral("孤児b"), gone);
+        db.AddEvent(2023, 2, 29, QStringLiteral("孤児c"), gone);
+        db.Connection().ExecSQL("PRAGMA foreign_keys = OFF;");
+        db.Connection().ExecSQL(("DELETE FROM categories WHERE id = " + std::to_string(gone) + ";").c_str());
+        db.Connection().ExecSQL("PRAGMA foreign_keys = ON;");
+    }
+};
+
+// Runs change on another connection to the file when the connection starts a statement whose
+// text holds marker, once.
+struct TCommitBetween {
+    std::string marker;
+    std::function<void()> change;
+    bool done = false;
+    std::string sql; // the text of that statement
+
+    static int OnStatement(unsigned, void* context, void* statement, void*)
+    {
+        auto* self = static_cast<TCommitBetween*>(context);
+        const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (!self->done && sql.find(self->marker) != std::string::npos) {
+            self->done = true;
+            self->sql = sql;
+            self->change();
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(OrphanSearchTest, ASearchFindsTheEventsWithoutACategoryRowInTheResultsOrder)
+{
+    struct {
+        const char* what;
+        TEventCondition condition;
+        QStringList titles;
+    } cases[] = {
+        {"nothing set",
+         {},
+         Titles({"誕生日", "50%割引", "5000円", "a孤児", "a_b", "axb", "孤児b", "C:\\temp", "ABC", "ＡＢＣ", "孤児c"})},
+        {"the year 2020",
+         {.FromDate = 20200101, .ToDate = 20201231},
+         Titles({"5000円", "a孤児", "a_b", "axb", "孤児b", "C:\\temp"})},
+        {"title part", {.Title = QStringLiteral("孤児")}, Titles({"a孤児", "孤児b", "孤児c"})},
+        {"title pattern is literal", {.Title = QStringLiteral("%孤")}, Titles({})},
+        {"detail part", {.Content = QStringLiteral("abc")}, Titles({"a孤児", "axb"})},
+        {"a category matches none of them", {.CategoryId = one}, Titles({"50%割引", "axb", "ＡＢＣ"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TEventList found = TEvent::Search(c.condition);
+        EXPECT_EQ(TitlesOf(found), c.titles);
+        for (const auto& event : found) {
+            const bool orphan = event->Title().contains(QStringLiteral("孤児"));
+            EXPECT_EQ((event->RowFaults() & RowFaultNoCategory) != 0, orphan) << event->Title().toStdString();
+        }
+    }
+    // Select itself is untouched: it lists only events with their category.
+    EXPECT_EQ(TEvent::Select({}).size(), 8u);
+    // Read on its own, such an event says that its category is missing.
+    const int id = db.ScalarInt("SELECT id FROM events WHERE title = '孤児b';");
+    EXPECT_EQ(TEvent::FindListedById(id)->RowFaults(), unsigned(RowFaultNoCategory));
+    // It has no category name, and none is looked up; read without the join, the lookup fails.
+    EXPECT_EQ(TEvent::FindListedById(id)->CategoryName(), QString());
+    EXPECT_THROW((void)TEvent::FindById(id)->CategoryName(), ERecordNotFoundException);
+    EXPECT_EQ(TEvent::FindListedById(1)->CategoryName(), QStringLiteral("一"));
+    EXPECT_THROW(TEvent::FindListedById(4711), ERecordNotFoundException);
+}
+
+TEST_F(OrphanSearchTest, ASearchReadsOneStateOfTheFile)
+{
+    // Another program stores an event of a category and one without a category row in one
+    // commit, just as the search starts its second read: the result holds both or neither.
+    SQLite::Database other(QFile::encodeName(db.Path()).constData(), SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(0);
+    TCommitBetween between{"categories.id IS NULL", [&] {
+                               try {
+                                   other.exec("BEGIN; INSERT INTO events (title, content, date, date_ind, category_id) "
+                                              "VALUES ('新A', '', 20200101, 101, 1), ('新B', '', 20200101, 101, "
+                                              "4711); COMMIT;");
+                               } catch (const SQLite::Exception&) {
+                                   other.exec("ROLLBACK;");
+                               }
+                           }};
+    sqlite3* handle = db.Connection().Database().getHandle();
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, TCommitBetween::OnStatement, &between);
+    const TEventList found = TEvent::Search({.Title = QStringLiteral("新")});
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    ASSERT_TRUE(between.done);
+    const QStringList titles = TitlesOf(found);
+    EXPECT_TRUE(titles.isEmpty() || titles == Titles({"新A", "新B"})) << titles.join(u'|').toStdString();
+    // The search holds no lock once it has returned.
+    EXPECT_NO_THROW(other.exec("BEGIN IMMEDIATE; COMMIT;"));
+}
+
+TEST_F(OrphanSearchTest, TheEventsWithoutACategoryAreFoundInOneWalkOfTheTable)
+{
+    // Without a date criterion the table is read in its own order, never through the date
+    // index row by row for the order of the result.
+    std::vector<std::string> statements;
+    TCommitBetween collect{"categories.id IS NULL", [] {}};
+    sqlite3* handle = db.Connection().Database().getHandle();
+    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, TCommitBetween::OnStatement, &collect);
+    (void)TEvent::SelectWithoutCategory({.Title = QStringLiteral("孤児")});
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    ASSERT_FALSE(collect.sql.empty());
+    SQLite::Statement plan(db.Connection().Database(), "EXPLAIN QUERY PLAN " + collect.sql);
+    QStringList steps;
+    while (plan.executeStep()) steps << QString::fromStdString(plan.getColumn("detail").getString());
+    EXPECT_TRUE(steps.contains(QStringLiteral("SCAN events"))) << steps.join(u'|').toStdString();
+    EXPECT_TRUE(steps.filter(QStringLiteral("index_events_on_date")).isEmpty()) << steps.join(u'|').toStdString();
 }
 
 TEST(EscapeLikeText, BackslashesFirstSoAddedEscapesAreNotDoubled)

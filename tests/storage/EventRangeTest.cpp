@@ -222,8 +222,10 @@ TEST_F(EventRangeTest, TheSpanIsReadThroughTheMonthDayIndexNeverByAScan)
     for (const auto& sql : statements) {
         SCOPED_TRACE(sql);
         const QStringList steps = PlanOf(sql);
-        EXPECT_FALSE(
-            steps.filter(QStringLiteral("USING COVERING INDEX index_events_on_date_ind (date_ind=?)")).isEmpty())
+        EXPECT_FALSE(steps.filter(QStringLiteral("INDEX index_events_on_date_ind (date_ind=?)")).isEmpty())
+            << steps.join(QStringLiteral(" | ")).toStdString();
+        // The category of a found event is looked up by its key.
+        EXPECT_FALSE(steps.filter(QStringLiteral("SEARCH categories USING INTEGER PRIMARY KEY (rowid=?)")).isEmpty())
             << steps.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(steps.filter(TableScan), QStringList());
     }
@@ -273,4 +275,32 @@ TEST(EventDays, TheDaysWithEventsAreTheDaysTheSpanListsEventsOn)
     TTestDatabase db;
     EXPECT_TRUE(TEvent::SelectDaysWithEvents(QDate(2023, 5, 2), QDate(2023, 5, 1)).empty());
     EXPECT_TRUE(TEvent::SelectDaysWithEvents(QDate(), QDate(2023, 5, 1)).empty());
+}
+
+TEST(EventDays, ADayIsMarkedExactlyWhenItsListShowsSomething)
+{
+    // Events whose category row is gone, as another tool may leave them, are in no list and
+    // mark no day: on their own day, and by the 29 February rule.
+    TTestDatabase db;
+    const int kept = db.AddCategory(QStringLiteral("残る"));
+    const int gone = db.AddCategory(QStringLiteral("消えた"));
+    db.AddEvent(2020, 5, 5, QStringLiteral("孤児"), gone);
+    db.AddEvent(2000, 2, 29, QStringLiteral("孤児の閏日"), gone, 1);
+    db.AddEvent(2000, 2, 29, QStringLiteral("閏日"), kept, 2);
+    db.AddEvent(2021, 5, 6, QStringLiteral("残る日"), kept);
+    db.Connection().ExecSQL("PRAGMA foreign_keys = OFF;");
+    db.Connection().ExecSQL(("DELETE FROM categories WHERE id = " + std::to_string(gone) + ";").c_str());
+    db.Connection().ExecSQL("PRAGMA foreign_keys = ON;");
+
+    for (const QDate& first : {QDate(2023, 1, 1), QDate(2024, 1, 1)}) {
+        SCOPED_TRACE(first.year());
+        std::vector<int> listed;
+        for (QDate day = first; day.year() == first.year(); day = day.addDays(1)) {
+            if (!TEvent::SelectByMmdd(MonthDay(day), TSortOrder::Asc, IsLeapYear(day.year())).empty())
+                listed.push_back(Ymd(day));
+        }
+        EXPECT_EQ(Ymds(TEvent::SelectDaysWithEvents(first, QDate(first.year(), 12, 31))), listed);
+    }
+    EXPECT_EQ(Ymds(TEvent::SelectDaysWithEvents(QDate(2023, 2, 27), QDate(2023, 5, 6))),
+              (std::vector<int>{20230301, 20230506}));
 }

@@ -121,6 +121,35 @@ TEST_F(EventTest, StoredRowsAreReadByTheirDateAndNeverChecked)
     EXPECT_EQ(day[0]->RowFaults(), unsigned(RowFaultNoDate));
 }
 
+TEST_F(EventTest, TheInsertTimeIsReadOnlyFromTheEnginesTimestampText)
+{
+    const int id = db.AddEvent(2020, 7, 14, QStringLiteral("誕生日"), family);
+    EXPECT_EQ(TEvent::FindById(id)->CreatedAt().timeSpec(), Qt::UTC);
+    const struct {
+        const char* stored;
+        QDateTime read;
+    } cases[] = {
+        {"'2021-03-04 05:06:07'", QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC)},
+        {"'0001-01-01 00:00:00'", QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"'9999-12-31 23:59:59'", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)},
+        {"'2021-02-30 05:06:07'", QDateTime()},
+        {"'2021-03-04 24:06:07'", QDateTime()},
+        {"'2021-03-04 05:60:07'", QDateTime()},
+        {"'2021-03-04T05:06:07'", QDateTime()},
+        {"'2021-03-04 05:06:07Z'", QDateTime()},
+        {"'2021-03-04 05:06:07.5'", QDateTime()},
+        {"'2021-3-4 5:6:7'", QDateTime()},
+        {"'2021-03-04 05:06:0x'", QDateTime()},
+        {"'２０２１-03-04 05:06:07'", QDateTime()},
+        {"''", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db.Connection().ExecSQL(("UPDATE events SET created_at = " + std::string(c.stored) + ";").c_str());
+        EXPECT_EQ(TEvent::FindById(id)->CreatedAt(), c.read);
+    }
+}
+
 TEST_F(EventTest, EmptyTitleAndDetailAreStoredAsEmptyText)
 {
     auto event = NewEvent(2020, 7, 14, QString(), family);
