@@ -61,10 +61,12 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
 {
     const TEvent* event = EventAt(index.row());
     if (!event) return {};
-    if (FMarkFaultyRows && index.column() == colDate && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
+    // The mark stands before the title, where the column has room; the date column is too
+    // narrow to take it without cutting the date. Every cell of the row names the faults.
+    if (FMarkFaultyRows && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
         if (const unsigned faults = event->RowFaults(); faults != NoRowFault) {
             if (role == Qt::ToolTipRole) return RowFaultText(faults);
-            return QString(QStringLiteral("⚠") + DateText(*event, FDatePattern));
+            if (index.column() == colTitle) return QString(QStringLiteral("⚠ ") + event->Title());
         }
     }
     if (role == Qt::TextAlignmentRole && index.column() == colDate)

@@ -31,7 +31,7 @@ public:
     // date ("N年前") when there is at least one.
     void SetShownDay(const QDate& day) { FShownDay = day; }
     // Marks the rows read from a stored row that breaks the table's meaning (TRowFault):
-    // "⚠" before the date, and a tooltip that names the faults. Off by default.
+    // "⚠ " before the title, and a tooltip on each cell that names the faults. Off by default.
     void SetMarkFaultyRows(bool mark) { FMarkFaultyRows = mark; }
 
     // The faults of a stored row in the user's words, one per line; empty for a sound row.

@@ -565,20 +565,25 @@ TEST_F(SearchDialogTest, UnsoundRowsAreFoundWithAMarkAndCanBeRepairedOrDeleted)
     Run([&](TSearch& s) {
         Click(s.Search);
         EXPECT_EQ(s.Titles(),
-                  (QStringList{u"大晦日"_qs, u"元日"_qs, u"閏日 50%"_qs, u"閏日2"_qs, u"孤児"_qs, u"ずれ"_qs,
-                               u"5000円"_qs, u"無い日"_qs}));
+                  (QStringList{u"大晦日"_qs, u"元日"_qs, u"閏日 50%"_qs, u"閏日2"_qs, u"⚠ 孤児"_qs, u"⚠ ずれ"_qs,
+                               u"5000円"_qs, u"⚠ 無い日"_qs}));
+        // The dates stay whole.
         EXPECT_EQ(s.Column(0),
-                  (QStringList{u"2019-12-31"_qs, u"2020-01-01"_qs, u"2020-02-29"_qs, u"2020-02-29"_qs,
-                               u"⚠2020-06-01"_qs, u"⚠2020-07-14"_qs, u"2021-05-05"_qs, u"⚠2023-02-29"_qs}));
+                  (QStringList{u"2019-12-31"_qs, u"2020-01-01"_qs, u"2020-02-29"_qs, u"2020-02-29"_qs, u"2020-06-01"_qs,
+                               u"2020-07-14"_qs, u"2021-05-05"_qs, u"2023-02-29"_qs}));
         EXPECT_EQ(s.Column(1).at(4), QString());
-        const auto tip = [&](int row) { return s.List.model()->index(row, 0).data(Qt::ToolTipRole).toString(); };
-        EXPECT_EQ(tip(4), u"カテゴリーがありません"_qs);
-        EXPECT_EQ(tip(5), u"月日が日付と合いません"_qs);
-        EXPECT_EQ(tip(7), u"日付が正しくありません"_qs);
+        const auto tip = [&](int row, int column) {
+            return s.List.model()->index(row, column).data(Qt::ToolTipRole).toString();
+        };
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_EQ(tip(4, column), u"カテゴリーがありません"_qs);
+            EXPECT_EQ(tip(5, column), u"月日が日付と合いません"_qs);
+            EXPECT_EQ(tip(7, column), u"日付が正しくありません"_qs);
+        }
         // A title or detail criterion finds them too; a category criterion cannot.
         TypeInto(s.Title, u"孤児"_qs);
         Click(s.Search);
-        EXPECT_EQ(s.Titles(), QStringList{u"孤児"_qs});
+        EXPECT_EQ(s.Titles(), QStringList{u"⚠ 孤児"_qs});
 
         // It is exported with the others, without a category.
         const QString csv = db.Folder() + u"/orphan.csv"_qs, ics = db.Folder() + u"/orphan.ics"_qs;
@@ -601,7 +606,7 @@ TEST_F(SearchDialogTest, UnsoundRowsAreFoundWithAMarkAndCanBeRepairedOrDeleted)
             Click(Find<QPushButton>(editor, "btnUpdate"));
         });
         Click(s.Edit);
-        EXPECT_EQ(s.Column(0), QStringList{u"2020-06-01"_qs});
+        EXPECT_EQ(s.Titles(), QStringList{u"孤児"_qs});
         EXPECT_EQ(s.Column(1), QStringList{u"仕事"_qs});
 
         // Storing the moved event unchanged puts its month-day right.
@@ -613,7 +618,7 @@ TEST_F(SearchDialogTest, UnsoundRowsAreFoundWithAMarkAndCanBeRepairedOrDeleted)
             Click(Find<QPushButton>(editor, "btnUpdate"));
         });
         Click(s.Edit);
-        EXPECT_EQ(s.Column(0), QStringList{u"2020-07-14"_qs});
+        EXPECT_EQ(s.Titles(), QStringList{u"ずれ"_qs});
 
         // The event without a date is deleted from the list.
         TypeInto(s.Title, u"無い日"_qs);
