@@ -28,7 +28,8 @@ public:
     const TEventList& Events() const { return FEvents; }
     int Count() const { return int(FEvents.size()); }
     // The day on show: a date cell's tooltip then tells the years since the recorded
-    // date ("N年前") when there is at least one.
+    // date ("N年前") when there is at least one, and "今年" for a date of the year on
+    // show.
     void SetShownDay(const QDate& day) { FShownDay = day; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

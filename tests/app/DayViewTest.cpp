@@ -232,8 +232,9 @@ TEST_F(MainWindowTest, TheDateCellTellsTheYearsSinceInItsTooltip)
     const QAbstractItemModel& model = *Grid().model();
     const auto tooltip = [&](int row, int column) { return model.index(row, column).data(Qt::ToolTipRole).toString(); };
     EXPECT_EQ(tooltip(0, 0), QStringLiteral("23年前"));
-    // Below one year the cell's text stays its tooltip; the other columns keep theirs.
-    EXPECT_EQ(tooltip(1, 0), QStringLiteral("2024-04-06"));
+    // Recorded in the year on show: 今年; recorded in a later year the cell's text
+    // stays its tooltip; the other columns keep theirs.
+    EXPECT_EQ(tooltip(1, 0), QStringLiteral("今年"));
     EXPECT_EQ(tooltip(2, 0), QStringLiteral("2030-04-06"));
     EXPECT_EQ(tooltip(0, 2), QStringLiteral("old"));
     EXPECT_EQ(Rows().size(), 3);
@@ -243,4 +244,7 @@ TEST_F(MainWindowTest, TheDateCellTellsTheYearsSinceInItsTooltip)
     Calendar().setSelectedDate(QDate(2031, 4, 6));
     EXPECT_EQ(tooltip(0, 0), QStringLiteral("30年前"));
     EXPECT_EQ(tooltip(2, 0), QStringLiteral("1年前"));
+    Calendar().setSelectedDate(QDate(2030, 4, 6));
+    EXPECT_EQ(tooltip(2, 0), QStringLiteral("今年"));
+    EXPECT_EQ(tooltip(1, 0), QStringLiteral("6年前"));
 }
