@@ -10,6 +10,7 @@
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "import/FImport.h"
+#include "platform/UForm.h"
 #include "search/FSearch.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
@@ -252,8 +253,15 @@ void TfrmMain::ReportCloseFailure(const QString& text)
 void TfrmMain::CloseOnSignal()
 {
     FClosingOnSignal = true;
+    // The program's dialogs close without asking to discard what they hold: nobody
+    // may be there to answer.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible()) continue;
+        if (auto* form = qobject_cast<TForm*>(dialog))
+            form->Cancel();
+        else
+            dialog->reject();
     }
     QTimer::singleShot(0, this, &QWidget::close);
 }

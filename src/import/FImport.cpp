@@ -2,6 +2,7 @@
 #include "ui_FImport.h"
 
 #include "dialogs/FCategory.h"
+#include "dialogs/UDialogControls.h"
 #include "formats/UCsvImport.h"
 #include "formats/UDateText.h"
 #include "import/FImportHelp.h"
@@ -98,6 +99,12 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
 TfrmImport::~TfrmImport() = default;
 
 void TfrmImport::FormShow() { InitControls(); }
+
+QString TfrmImport::DiscardQuestion() const
+{
+    if (FTable->Count() == 0) return {};
+    return QStringLiteral("読み込んだ内容を破棄して閉じますか？");
+}
 
 bool TfrmImport::eventFilter(QObject* watched, QEvent* event)
 {
@@ -237,10 +244,15 @@ void TfrmImport::grdEventsCurrentRowChange(int row)
 void TfrmImport::btnCategoryClick()
 {
     const QVariant remembered = ui->cmbCategory->currentData();
+    const bool hadNone = ui->cmbCategory->count() == 0;
     Platform().ShowModal(FfrmCategory);
     LoadCategories();
-    // A category that still exists stays chosen; otherwise none is.
-    if (remembered.isValid()) ui->cmbCategory->setCurrentIndex(ui->cmbCategory->findData(remembered));
+    // A category that still exists stays chosen; otherwise none is, except right
+    // after the very first categories were made: then the first one made.
+    if (remembered.isValid())
+        ui->cmbCategory->setCurrentIndex(ui->cmbCategory->findData(remembered));
+    else if (hadNone)
+        ui->cmbCategory->setCurrentIndex(FirstCreatedCategory(*ui->cmbCategory));
     UpdateButtons();
 }
 
@@ -287,7 +299,10 @@ void TfrmImport::btnHelpClick()
     Platform().ShowModeless(FfrmImportHelp);
 }
 
-void TfrmImport::btnCloseClick() { Close(mrCancel); }
+void TfrmImport::btnCloseClick()
+{
+    if (ConfirmDiscard()) Close(mrCancel);
+}
 
 int TfrmImport::CurrentRow() const
 {

@@ -26,6 +26,7 @@ public:
 
 protected:
     void FormShow() override;
+    QString DiscardQuestion() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

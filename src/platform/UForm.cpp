@@ -69,4 +69,16 @@ void TForm::done(int modalResult)
     QDialog::done(modalResult);
 }
 
-void TForm::reject() { done(mrCancel); }
+void TForm::reject()
+{
+    if (ConfirmDiscard()) done(mrCancel);
+}
+
+bool TForm::ConfirmDiscard()
+{
+    const QString question = DiscardQuestion();
+    if (question.isEmpty()) return true;
+    // The dialog may have been closed meanwhile (the program ending on a signal
+    // cancels it while the question waits): nothing is left to close then.
+    return FPlatform.Confirm(question) && isVisible();
+}

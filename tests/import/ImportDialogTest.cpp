@@ -540,6 +540,72 @@ INSTANTIATE_TEST_SUITE_P(
                         {"仕事", "家族", "趣味", "新規"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(ImportDialogTest, TheCategoryButtonChoosesTheFirstCategoryMadeWhenThereWasNone)
+{
+    const QString path = WriteFile(QStringLiteral("ok.csv"), Lines(GoodLines(2)));
+    RunDialog([&] {
+        OpenFile(path);
+        ASSERT_EQ(cmbCategory()->count(), 0);
+        platform.ExpectModal(QStringLiteral("frmCategory"), [&](TForm& form) {
+            db.AddCategory(QStringLiteral("予定"));
+            db.AddCategory(QStringLiteral("記念日"));
+            db.Connection().ExecSQL("UPDATE categories SET sort_order = 9 WHERE name = '予定';");
+            form.Close(mrCancel);
+        });
+        Button("btnCategory")->click();
+        EXPECT_EQ(cmbCategory()->count(), 2);
+        EXPECT_EQ(cmbCategory()->currentText(), QStringLiteral("予定"));
+        EXPECT_TRUE(Button("btnImport")->isEnabled());
+    });
+}
+
+TEST_F(ImportDialogTest, ClosingWithLoadedRowsAsksFirstAndNothingElseDoes)
+{
+    db.AddCategory(QStringLiteral("予定"));
+    const QString path = WriteFile(QStringLiteral("ok.csv"), Lines(GoodLines(2)));
+    const QString discard = QStringLiteral("読み込んだ内容を破棄して閉じますか？");
+    const struct {
+        const char* way;
+        std::function<void()> close;
+    } ways[] = {
+        {"close button", [&] { Button("btnClose")->click(); }},
+        {"Escape", [&] { QTest::keyClick(grdEvents(), Qt::Key_Escape); }},
+        {"close box", [&] { frmImport.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // Nothing loaded: closes at once.
+        RunDialog([&] {
+            way.close();
+            EXPECT_FALSE(frmImport.isVisible());
+        });
+        EXPECT_EQ(frmImport.result(), mrCancel);
+        // Loaded rows: No keeps them, Yes closes.
+        RunDialog([&] {
+            OpenFile(path);
+            platform.ExpectConfirm(discard, false);
+            way.close();
+            platform.VerifyAllUsed();
+            EXPECT_TRUE(frmImport.isVisible());
+            EXPECT_EQ(Rows().size(), 2u);
+            platform.ExpectConfirm(discard, true);
+            way.close();
+            EXPECT_FALSE(frmImport.isVisible());
+        });
+        EXPECT_EQ(frmImport.result(), mrCancel);
+        // After an import the rows are stored: nothing is lost by closing.
+        RunDialog([&] {
+            OpenFile(path);
+            SelectCategory(0);
+            platform.ExpectMessage(QStringLiteral("2件のデータをインポートしました。"));
+            Button("btnImport")->click();
+            way.close();
+            EXPECT_FALSE(frmImport.isVisible());
+        });
+        platform.VerifyAllUsed();
+    }
+}
+
 TEST_F(ImportDialogTest, EveryShowingStartsEmpty)
 {
     db.AddCategory(QStringLiteral("予定"));
