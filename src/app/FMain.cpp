@@ -9,6 +9,7 @@
 #include "common/UVersion.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
+#include "formats/UDateText.h"
 #include "import/FImport.h"
 #include "platform/UForm.h"
 #include "search/FSearch.h"
@@ -18,9 +19,11 @@
 #include "upcoming/UCalendarMarks.h"
 #include "views/UEventListModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
@@ -32,12 +35,24 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     PlaceToolbarItems();
     FModel = new TEventListModel(this);
     ui->grdEvent->setModel(FModel);
+    ui->grdEvent->installEventFilter(this);
+    // The detail pane stays out of the Tab chain; reached with its shortcut, its text
+    // can be scrolled, selected and copied by keyboard.
+    ui->memContent->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui->grdEvent->verticalHeader()->setDefaultSectionSize(ui->grdEvent->fontMetrics().height() + 4);
     // The calendar takes no typed dates (its form turns date editing off): the
     // calendar's own typing turns a month typed with a leading zero into no date at
     // all and then jumps to the first day of year 1.
     // 180 x 160 where the font leaves every day legible, else the smallest size that
     // shows the whole month; the panel keeps 8 around it.
+    // The days show a frame in the highlight colour while the calendar has the focus,
+    // so that a keyboard user sees where the keys go; the frame keeps its room when
+    // the focus is elsewhere, so nothing moves.
+    if (auto* days = ui->calDate->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        days->setStyleSheet(QStringLiteral("QTableView { border: 2px solid transparent; }"
+                                           "QTableView:focus { border: 2px solid palette(highlight); }"));
+        days->installEventFilter(this);
+    }
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
     // On or off as the autostart entry is there or not; nothing in the settings.
@@ -109,6 +124,8 @@ void TfrmMain::ConnectActions()
         {ui->actGoPreviousday, &TfrmMain::actGoPreviousdayExecute},
         {ui->actGoToday, &TfrmMain::actGoTodayExecute},
         {ui->actGoNextDay, &TfrmMain::actGoNextDayExecute},
+        {ui->actGoToDate, &TfrmMain::actGoToDateExecute},
+        {ui->actSwitchToContent, &TfrmMain::actSwitchToContentExecute},
         {ui->actReload, &TfrmMain::actReloadExecute},
         {ui->actSortAsc, &TfrmMain::actSortAscExecute},
         {ui->actSortDesc, &TfrmMain::actSortDescExecute},
@@ -415,6 +432,73 @@ void TfrmMain::actGoPreviousdayExecute() { MoveDays(-1); }
 void TfrmMain::actGoTodayExecute() { ui->calDate->setSelectedDate(FPlatform.Today()); }
 
 void TfrmMain::actGoNextDayExecute() { MoveDays(1); }
+
+void TfrmMain::actGoToDateExecute()
+{
+    QString text = ui->calDate->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (!FPlatform.InputQuery(QStringLiteral("日付を指定"),
+                              QStringLiteral("移動する日付を入力してください。(例: 2024-04-06)"), text))
+        return;
+    const std::optional<TDateParts> date = DateTextParts(text.trimmed());
+    if (!date) {
+        FPlatform.ShowMessage(QStringLiteral("'%1' は正しい日付ではありません。\n"
+                                             "年-月-日 (例: 2024-04-06) の形で、1年1月1日から9999年12月31日までの"
+                                             "日付を入力してください。")
+                                  .arg(text));
+        return;
+    }
+    ui->calDate->setSelectedDate(QDate(date->Year, date->Month, date->Day));
+    ui->calDate->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfrmMain::actSwitchToContentExecute()
+{
+    if (!ui->memContent->hasFocus()) {
+        FFocusBeforeContent = QApplication::focusWidget();
+        ui->memContent->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    QWidget* back = FFocusBeforeContent && FFocusBeforeContent->window() == this && FFocusBeforeContent->isVisible()
+        ? FFocusBeforeContent.data()
+        : ui->grdEvent;
+    back->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (watched == ui->grdEvent && grdEventKeyPress(key)) return true;
+        if (watched != ui->grdEvent && calDateKeyPress(key)) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::grdEventKeyPress(const QKeyEvent& key)
+{
+    if (key.modifiers() & ~Qt::KeypadModifier) return false;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: FPlatform.Guard([this] { actEditEventExecute(); }); return true;
+    case Qt::Key_Delete: FPlatform.Guard([this] { actDeleteEventExecute(); }); return true;
+    default: return false;
+    }
+}
+
+bool TfrmMain::calDateKeyPress(const QKeyEvent& key)
+{
+    // Page Up and Page Down turn the month (the calendar's own keys); with Ctrl they
+    // turn the year, keeping the day where the month allows.
+    if (key.modifiers() != Qt::ControlModifier) return false;
+    int years = 0;
+    if (key.key() == Qt::Key_PageUp) years = -1;
+    if (key.key() == Qt::Key_PageDown) years = 1;
+    if (years == 0) return false;
+    const QDate target = ui->calDate->selectedDate().addYears(years);
+    if (target.isValid() && target >= ui->calDate->minimumDate() && target <= ui->calDate->maximumDate())
+        ui->calDate->setSelectedDate(target);
+    return true;
+}
 
 void TfrmMain::actReloadExecute() { LoadEvents(ui->calDate->selectedDate()); }
 

@@ -7,9 +7,11 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class TEventListModel;
 class TfrmCategory;
@@ -65,6 +67,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ConnectActions();
@@ -79,6 +82,10 @@ private:
     void RefreshDayView();
     void KeepCurrentRowSelected();
     void KeepToolbarWhole();
+    // The keys of the day list (Enter edits, Delete deletes) and of the calendar
+    // (Ctrl+Page Up/Down turn the year); false for any other key.
+    bool grdEventKeyPress(const QKeyEvent& key);
+    bool calDateKeyPress(const QKeyEvent& key);
 
     void calDateChange();
     void grdEventSelectCell(int row);
@@ -93,6 +100,8 @@ private:
     void actGoPreviousdayExecute();
     void actGoTodayExecute();
     void actGoNextDayExecute();
+    void actGoToDateExecute();
+    void actSwitchToContentExecute();
     void actReloadExecute();
     void actSortAscExecute();
     void actSortDescExecute();
@@ -108,6 +117,8 @@ private:
     QLabel* lblDate;
     QString FTargetDateFormat;
     QDate FShownDate;
+    // Where the focus was before it moved to the detail pane, to go back there.
+    QPointer<QWidget> FFocusBeforeContent;
     int FSelectedColumn = 0; // the list's selected column, kept across loads
     bool FClosed = false;
     bool FClosingOnSignal = false;

@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 
 #include "common/UDatePattern.h"
+#include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
 #include "support/TestDatabase.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
@@ -172,4 +175,177 @@ TEST_F(DayViewKeyboardTest, AtTheNarrowestWidthEveryCommandAndTheDateStayOnTheTo
     EXPECT_GE(label.contentsRect().width(), label.fontMetrics().horizontalAdvance(label.text()));
     for (auto* extension : toolbar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
         EXPECT_FALSE(extension->isVisible());
+}
+
+TEST_F(DayViewKeyboardTest, F6MovesTheFocusToTheDetailAndBackWithoutPuttingItInTheTabChain)
+{
+    Seed([] { SeedEventsOnToday(3); });
+    Open();
+    Grid().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&Grid(), Qt::Key_Down);
+    ASSERT_EQ(window->SelectedRow(), 1);
+    QTest::keyClick(&Grid(), Qt::Key_F6);
+    ASSERT_TRUE(Detail().hasFocus());
+    // The text can be selected by keyboard, to be copied.
+    QTest::keyClick(&Detail(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Detail().textCursor().selectedText(), QStringLiteral("detail2"));
+    // Back to where the focus was, with the row still selected.
+    QTest::keyClick(&Detail(), Qt::Key_F6);
+    EXPECT_TRUE(Grid().hasFocus());
+    EXPECT_EQ(window->SelectedRow(), 1);
+    // From the calendar and back to the calendar.
+    Calendar().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(Detail().hasFocus());
+    QTest::keyClick(&Detail(), Qt::Key_F6);
+    EXPECT_TRUE(Calendar().isAncestorOf(QApplication::focusWidget()));
+    // Tab still passes the detail by.
+    EXPECT_FALSE(Detail().focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(Action("actSwitchToContent").shortcut(), QKeySequence(Qt::Key_F6));
+}
+
+TEST_F(DayViewKeyboardTest, EnterOnARowEditsItAndDeleteDeletesItAfterTheQuestion)
+{
+    Seed([] { SeedEventsOnToday(3); });
+    Open();
+    TfrmCategory manager(platform);
+    TfrmEvent editor(platform, manager);
+    window->SetDialogs({&manager, &editor, nullptr, nullptr, nullptr});
+    // No row selected: the keys do nothing.
+    Grid().setFocus(Qt::OtherFocusReason);
+    Grid().selectionModel()->clear();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Delete}) QTest::keyClick(&Grid(), key);
+    EXPECT_TRUE(platform.Shown().empty());
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } enterKeys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& enter : enterKeys) {
+        SCOPED_TRACE(enter.key);
+        ClickRow(1);
+        platform.ExpectModal(QStringLiteral("frmEvent"), [](TForm& form) {
+            EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("edtTitle")).text(), QStringLiteral("event2"));
+            form.reject();
+        });
+        QTest::keyClick(&Grid(), enter.key, enter.modifiers);
+        platform.VerifyAllUsed();
+        EXPECT_EQ(editor.FormMode(), TFormMode::Edit);
+    }
+
+    // Delete asks as the delete command does; No keeps the row, Yes deletes it.
+    ClickRow(1);
+    platform.ExpectConfirm(QStringLiteral("event2 を削除しますか？"), false);
+    QTest::keyClick(&Grid(), Qt::Key_Delete);
+    EXPECT_EQ(Rows().size(), 3);
+    platform.ExpectConfirm(QStringLiteral("event2 を削除しますか？"), true)
+        .ExpectMessage(QStringLiteral("削除しました。"));
+    QTest::keyClick(&Grid(), Qt::Key_Delete);
+    platform.VerifyAllUsed();
+    EXPECT_EQ(Rows(), (QStringList{"2001-04-06|家族|event1", "2003-04-06|家族|event3"}));
+    EXPECT_EQ(window->SelectedRow(), 1);
+}
+
+TEST_F(DayViewKeyboardTest, GoToDateMovesToATypedDateAndExplainsOneThatIsNoDate)
+{
+    Seed([] {
+        const int category = AddTestCategory(QStringLiteral("家族"));
+        AddTestEvent(1990, 2, 28, QStringLiteral("feb28"), category);
+    });
+    Open();
+    const QString caption = QStringLiteral("日付を指定");
+    const QString refusal = QStringLiteral("は正しい日付ではありません。");
+    struct TCase {
+        std::optional<QString> typed; // nothing for Cancel
+        QDate shown;                  // the day on show afterwards
+        bool refused;
+    };
+    const QDate today(2024, 4, 6);
+    const TCase cases[] = {
+        {QStringLiteral("1995-02-28"), QDate(1995, 2, 28), false},
+        {QStringLiteral(" 2023/3/1 "), QDate(2023, 3, 1), false},
+        {QStringLiteral("0001-01-01"), QDate(1, 1, 1), false},
+        {QStringLiteral("2023-02-29"), today, true},
+        {QStringLiteral("10000-01-01"), today, true},
+        {QStringLiteral("明日"), today, true},
+        {QStringLiteral(""), today, true},
+        {std::nullopt, today, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed.value_or(QStringLiteral("(cancel)")).toStdString());
+        Action("actGoToday").trigger();
+        platform.ClearShown();
+        platform.ExpectPrompt(caption, c.typed);
+        if (c.refused) platform.ExpectMessage(QString()); // its text is looked at below
+        QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
+        platform.VerifyAllUsed();
+        // The prompt starts with the day on show.
+        ASSERT_FALSE(platform.Shown().empty());
+        EXPECT_TRUE(platform.Shown().front().Detail.endsWith(QStringLiteral("|2024-04-06")));
+        ExpectDayShown(c.shown);
+        const std::vector<QString> boxes = platform.BoxTexts();
+        EXPECT_EQ(boxes.size(), c.refused ? 1u : 0u);
+        if (c.refused && !boxes.empty()) {
+            EXPECT_TRUE(boxes.front().startsWith(u'\'' + c.typed.value_or(QString()) + u'\'' + u' ' + refusal))
+                << boxes.front().toStdString();
+        }
+    }
+    platform.ExpectPrompt(caption, QStringLiteral("1990-02-28"));
+    Action("actGoToDate").trigger();
+    EXPECT_EQ(Rows(), QStringList{"1990-02-28|家族|feb28"});
+}
+
+TEST_F(DayViewKeyboardTest, PageKeysTurnTheMonthAndWithCtrlTheYear)
+{
+    Seed([] {
+        const int category = AddTestCategory(QStringLiteral("家族"));
+        AddTestEvent(1999, 2, 28, QStringLiteral("feb28"), category);
+    });
+    Open();
+    Calendar().setSelectedDate(QDate(2024, 1, 31));
+    QWidget& days = CalendarPart("qt_calendar_calendarview");
+    days.setFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QDate shown;
+    } steps[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, QDate(2024, 2, 29)},
+        {Qt::Key_PageUp, Qt::NoModifier, QDate(2024, 1, 29)},
+        {Qt::Key_PageDown, Qt::ControlModifier, QDate(2025, 1, 29)},
+        {Qt::Key_PageDown, Qt::NoModifier, QDate(2025, 2, 28)},
+        {Qt::Key_PageUp, Qt::ControlModifier, QDate(2024, 2, 28)},
+        {Qt::Key_PageUp, Qt::ControlModifier, QDate(2023, 2, 28)},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(&days, step.key, step.modifiers);
+        SCOPED_TRACE(step.shown.toString(Qt::ISODate).toStdString());
+        ExpectDayShown(step.shown);
+        EXPECT_EQ(Calendar().yearShown(), step.shown.year());
+        EXPECT_EQ(Calendar().monthShown(), step.shown.month());
+    }
+    EXPECT_EQ(Rows(), QStringList{"1999-02-28|家族|feb28"});
+    // At the calendar's ends the year stays.
+    Calendar().setSelectedDate(QDate(9999, 6, 1));
+    QTest::keyClick(&days, Qt::Key_PageDown, Qt::ControlModifier);
+    ExpectDayShown(QDate(9999, 6, 1));
+}
+
+TEST_F(DayViewKeyboardTest, TheCalendarShowsAFrameWhileItHasTheFocus)
+{
+    Open();
+    QWidget& days = CalendarPart("qt_calendar_calendarview");
+    const QColor highlight = days.palette().color(QPalette::Highlight);
+    const auto edge = [&] {
+        QApplication::processEvents();
+        return days.grab().toImage().pixelColor(0, days.height() / 2);
+    };
+    Grid().setFocus(Qt::TabFocusReason);
+    EXPECT_NE(edge(), highlight);
+    const QSize unfocused = days.size();
+    days.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edge(), highlight);
+    EXPECT_EQ(days.size(), unfocused); // nothing moves
+    Grid().setFocus(Qt::TabFocusReason);
+    EXPECT_NE(edge(), highlight);
 }
