@@ -2,6 +2,7 @@
 #include "ui_FMain.h"
 
 #include "app/UAutostart.h"
+#include "app/UCalendarHeader.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
@@ -53,6 +54,7 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
                                            "QTableView:focus { border: 2px solid palette(highlight); }"));
         days->installEventFilter(this);
     }
+    new TCalendarHeader(*ui->calDate);
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
     // On or off as the autostart entry is there or not; nothing in the settings.

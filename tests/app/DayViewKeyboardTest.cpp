@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -348,4 +349,28 @@ TEST_F(DayViewKeyboardTest, TheCalendarShowsAFrameWhileItHasTheFocus)
     EXPECT_EQ(days.size(), unfocused); // nothing moves
     Grid().setFocus(Qt::TabFocusReason);
     EXPECT_NE(edge(), highlight);
+}
+
+TEST_F(DayViewKeyboardTest, TheCalendarHeaderReadsYearThenMonthAndNothingCoversIt)
+{
+    Open();
+    auto& year = static_cast<QToolButton&>(CalendarPart("qt_calendar_yearbutton"));
+    auto& month = static_cast<QToolButton&>(CalendarPart("qt_calendar_monthbutton"));
+    const struct {
+        QDate day;
+        const char* header;
+    } pages[] = {{QDate(2026, 12, 31), "2026年12月"}, {QDate(1, 1, 1), "1年1月"}, {QDate(2024, 4, 6), "2024年4月"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.header);
+        Calendar().setSelectedDate(page.day);
+        window->grab(); // the header as painted
+        EXPECT_EQ(year.text() + month.text(), QString::fromUtf8(page.header));
+        EXPECT_LT(year.geometry().right(), month.geometry().left());
+        // The arrows beside the header and the month's menu arrow leave the text whole.
+        EXPECT_LT(CalendarPart("qt_calendar_prevmonth").geometry().right(), year.geometry().left());
+        EXPECT_LT(month.geometry().right(), CalendarPart("qt_calendar_nextmonth").geometry().left());
+        const int indicator = month.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, &month);
+        EXPECT_GE(month.width(), month.fontMetrics().horizontalAdvance(month.text()) + indicator);
+        EXPECT_GE(year.width(), year.fontMetrics().horizontalAdvance(year.text()));
+    }
 }

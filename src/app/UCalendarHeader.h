@@ -1,0 +1,25 @@
+#pragma once
+// The month calendar's header read the Japanese way: the year button, whose text gets
+// 年, before the month button ("2026年12月"), and the month button wide enough for its
+// menu arrow beside the longest month name, so that the arrow covers no text.
+#include <QObject>
+
+class QCalendarWidget;
+class QToolButton;
+
+class TCalendarHeader : public QObject {
+    Q_OBJECT
+public:
+    // Rearranges the header of calendar, which owns the header object.
+    explicit TCalendarHeader(QCalendarWidget& calendar);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The calendar sets the year button's text to the bare number on every page turn
+    // and year edit; 年 is added before the button shows it.
+    void MarkYear();
+
+    QToolButton* FYear = nullptr;
+};
