@@ -46,13 +46,12 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     // all and then jumps to the first day of year 1.
     // 180 x 160 where the font leaves every day legible, else the smallest size that
     // shows the whole month; the panel keeps 8 around it.
-    // The days show a frame in the highlight colour while the calendar has the focus,
-    // so that a keyboard user sees where the keys go; the frame keeps its room when
-    // the focus is elsewhere, so nothing moves.
-    if (auto* days = ui->calDate->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
-        days->setStyleSheet(QStringLiteral("QTableView { border: 2px solid transparent; }"
-                                           "QTableView:focus { border: 2px solid palette(highlight); }"));
-        days->installEventFilter(this);
+    // The selected day shows in the highlight colour only while the calendar has the
+    // focus, and in grey otherwise, so that a keyboard user sees where the keys go.
+    FCalendarDays = ui->calDate->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (FCalendarDays) {
+        FCalendarDays->installEventFilter(this);
+        ShowCalendarFocus(false);
     }
     new TCalendarHeader(*ui->calDate);
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
@@ -466,8 +465,24 @@ void TfrmMain::actSwitchToContentExecute()
     back->setFocus(Qt::ShortcutFocusReason);
 }
 
+void TfrmMain::ShowCalendarFocus(bool focused)
+{
+    const QPalette& calendar = ui->calDate->palette();
+    QPalette days = FCalendarDays->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        days.setColor(
+            group, QPalette::Highlight,
+            calendar.color(focused ? group : QPalette::Active, focused ? QPalette::Highlight : QPalette::Mid));
+        days.setColor(group, QPalette::HighlightedText,
+                      calendar.color(group, focused ? QPalette::HighlightedText : QPalette::Text));
+    }
+    FCalendarDays->setPalette(days);
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == FCalendarDays && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        ShowCalendarFocus(event->type() == QEvent::FocusIn);
     if (event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (watched == ui->grdEvent && grdEventKeyPress(key)) return true;

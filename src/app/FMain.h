@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <memory>
 
+class QAbstractItemView;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -86,6 +87,9 @@ private:
     // (Ctrl+Page Up/Down turn the year); false for any other key.
     bool grdEventKeyPress(const QKeyEvent& key);
     bool calDateKeyPress(const QKeyEvent& key);
+    // The selected day in the highlight colour while the calendar has the focus, in
+    // grey while it has not.
+    void ShowCalendarFocus(bool focused);
 
     void calDateChange();
     void grdEventSelectCell(int row);
@@ -115,6 +119,7 @@ private:
     TEventListModel* FModel;
     TCalendarMarks* FCalendarMarks = nullptr;
     QLabel* lblDate;
+    QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days
     QString FTargetDateFormat;
     QDate FShownDate;
     // Where the focus was before it moved to the detail pane, to go back there.

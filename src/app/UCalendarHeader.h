@@ -1,7 +1,7 @@
 #pragma once
 // The month calendar's header read the Japanese way: the year button, whose text gets
-// 年, before the month button ("2026年12月"), and the month button wide enough for its
-// menu arrow beside the longest month name, so that the arrow covers no text.
+// 年, close before the month button ("2026年12月"); the month button shows no menu
+// arrow over its text.
 #include <QObject>
 
 class QCalendarWidget;
@@ -18,8 +18,10 @@ protected:
 
 private:
     // The calendar sets the year button's text to the bare number on every page turn
-    // and year edit; 年 is added before the button shows it.
-    void MarkYear();
+    // and year edit; 年 is added, and both buttons fitted to their texts, before the
+    // buttons show them.
+    void Update();
 
     QToolButton* FYear = nullptr;
+    QToolButton* FMonth = nullptr;
 };

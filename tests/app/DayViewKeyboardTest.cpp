@@ -332,23 +332,35 @@ TEST_F(DayViewKeyboardTest, PageKeysTurnTheMonthAndWithCtrlTheYear)
     ExpectDayShown(QDate(9999, 6, 1));
 }
 
-TEST_F(DayViewKeyboardTest, TheCalendarShowsAFrameWhileItHasTheFocus)
+TEST_F(DayViewKeyboardTest, TheSelectedDayShowsInTheHighlightColourOnlyWhileTheCalendarHasTheFocus)
 {
     Open();
-    QWidget& days = CalendarPart("qt_calendar_calendarview");
-    const QColor highlight = days.palette().color(QPalette::Highlight);
-    const auto edge = [&] {
+    auto& days = static_cast<QAbstractItemView&>(CalendarPart("qt_calendar_calendarview"));
+    const QColor highlight = Calendar().palette().color(QPalette::Highlight);
+    // The ground of the selected day's cell as painted.
+    const auto selectedGround = [&] {
         QApplication::processEvents();
-        return days.grab().toImage().pixelColor(0, days.height() / 2);
+        const QModelIndexList selected = days.selectionModel()->selectedIndexes();
+        if (selected.size() != 1) return QColor();
+        const QRect cell = days.visualRect(selected.front());
+        return days.viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(2, 2));
+    };
+    // The style shades the selection a little.
+    const auto nearHighlight = [&](const QColor& colour) {
+        return std::abs(colour.red() - highlight.red()) + std::abs(colour.green() - highlight.green()) +
+            std::abs(colour.blue() - highlight.blue()) <
+            24;
     };
     Grid().setFocus(Qt::TabFocusReason);
-    EXPECT_NE(edge(), highlight);
-    const QSize unfocused = days.size();
+    const QColor unfocused = selectedGround();
+    EXPECT_TRUE(unfocused.isValid());
+    EXPECT_FALSE(nearHighlight(unfocused)) << unfocused.name().toStdString();
+    const QSize size = days.size();
     days.setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(edge(), highlight);
-    EXPECT_EQ(days.size(), unfocused); // nothing moves
+    EXPECT_TRUE(nearHighlight(selectedGround())) << selectedGround().name().toStdString();
+    EXPECT_EQ(days.size(), size); // nothing moves
     Grid().setFocus(Qt::TabFocusReason);
-    EXPECT_NE(edge(), highlight);
+    EXPECT_EQ(selectedGround(), unfocused);
 }
 
 TEST_F(DayViewKeyboardTest, TheCalendarHeaderReadsYearThenMonthAndNothingCoversIt)
@@ -363,14 +375,27 @@ TEST_F(DayViewKeyboardTest, TheCalendarHeaderReadsYearThenMonthAndNothingCoversI
     for (const auto& page : pages) {
         SCOPED_TRACE(page.header);
         Calendar().setSelectedDate(page.day);
-        window->grab(); // the header as painted
+        window->grab(); // the header as painted, and laid out for its texts
+        QApplication::processEvents();
         EXPECT_EQ(year.text() + month.text(), QString::fromUtf8(page.header));
         EXPECT_LT(year.geometry().right(), month.geometry().left());
-        // The arrows beside the header and the month's menu arrow leave the text whole.
+        // The arrows beside the header leave the text whole.
         EXPECT_LT(CalendarPart("qt_calendar_prevmonth").geometry().right(), year.geometry().left());
         EXPECT_LT(month.geometry().right(), CalendarPart("qt_calendar_nextmonth").geometry().left());
-        const int indicator = month.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, &month);
-        EXPECT_GE(month.width(), month.fontMetrics().horizontalAdvance(month.text()) + indicator);
-        EXPECT_GE(year.width(), year.fontMetrics().horizontalAdvance(year.text()));
+        const int yearText = year.fontMetrics().horizontalAdvance(year.text());
+        const int monthText = month.fontMetrics().horizontalAdvance(month.text());
+        EXPECT_GE(year.width(), yearText);
+        EXPECT_GE(month.width(), monthText);
+        // The year's text and the month's read as one: no wider gap between them
+        // than a narrow blank.
+        const int yearEnd = year.x() + (year.width() + yearText) / 2;
+        const int monthStart = month.x() + (month.width() - monthText) / 2;
+        EXPECT_LE(monthStart - yearEnd, month.fontMetrics().horizontalAdvance(u' ') * 2) << monthStart - yearEnd;
+        // No menu arrow is painted over the month: beside its centred text the button
+        // shows only its ground.
+        const QImage painted = month.grab().toImage();
+        const QColor ground = painted.pixelColor(1, 1);
+        for (int x = (month.width() + monthText) / 2 + 1; x < painted.width() - 1; ++x)
+            for (int y = 1; y < painted.height() - 1; ++y) ASSERT_EQ(painted.pixelColor(x, y), ground) << x << "," << y;
     }
 }
