@@ -188,8 +188,11 @@ void TfrmMain::FormCreate()
     const int contentHeight = TSettings::GetContentHeight();
     const int height = TSettings::GetFormMainHeight();
     const int width = TSettings::GetFormMainWidth();
-    resize(width, height);
-    ui->splContent->setSizes({qMax(0, height - contentHeight), contentHeight});
+    // A size stored on a larger screen (or at a smaller scale) is fitted into this one;
+    // the stored size stays as it is unless the user resizes the window.
+    FStoredSize = QSize(width, height);
+    resize(FittedSize(*this, FStoredSize));
+    ui->splContent->setSizes({qMax(0, this->height() - contentHeight), contentHeight});
     ui->grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colTitle, TSettings::GetEventTitleWidth());
@@ -228,14 +231,26 @@ void TfrmMain::FormClose()
     if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->Close(mrCancel);
     FModel->Clear();
     TSettings::SetContentHeight(RoundHalfEven(ui->memContent->height()));
-    TSettings::SetFormMainHeight(height());
-    TSettings::SetFormMainWidth(width());
+    const QSize kept = size() == FRestoredSize ? FStoredSize : size();
+    TSettings::SetFormMainHeight(kept.height());
+    TSettings::SetFormMainWidth(kept.width());
     TSettings::SetApplicationVersion(QStringLiteral(MARLUNE_VERSION));
     TSettings::SetEventDateWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colDate)));
     TSettings::SetEventCategoryWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colCategory)));
     TSettings::SetEventTitleWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colTitle)));
     TSettings::SetEventSortOrder(ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
     FDbMain.Disconnect();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FRestoredSize.isValid()) return;
+    // Once shown the window knows its frame and its screen: the whole window stays on
+    // the screen.
+    resize(FittedSize(*this, size()));
+    KeepOnScreen(*this);
+    FRestoredSize = size();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -67,6 +67,7 @@ public:
     bool CloseFailed() const { return FCloseFailed; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -122,6 +123,8 @@ private:
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days
     QString FTargetDateFormat;
     QDate FShownDate;
+    QSize FStoredSize;   // the window size as stored
+    QSize FRestoredSize; // as first shown: any other size at close is the user's
     // Where the focus was before it moved to the detail pane, to go back there.
     QPointer<QWidget> FFocusBeforeContent;
     int FSelectedColumn = 0; // the list's selected column, kept across loads

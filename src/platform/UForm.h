@@ -7,6 +7,14 @@
 #include <functional>
 #include <optional>
 
+// The size a top-level window may take: wanted, bounded by the available area of the
+// window's screen less the window's frame (known once it is shown), and no smaller
+// than the window's minimum size.
+QSize FittedSize(const QWidget& window, QSize wanted);
+// Moves a window so that its frame lies within the available area of its screen, as
+// far as it fits.
+void KeepOnScreen(QWidget& window);
+
 class TForm : public QDialog {
     Q_OBJECT
 public:
