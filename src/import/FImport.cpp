@@ -26,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -63,7 +64,7 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     ui->memContent->installEventFilter(this);
     ui->splMiddle->handle(1)->setObjectName(QStringLiteral("splEvents"));
     ui->splMiddle->handle(2)->setObjectName(QStringLiteral("Splitter1"));
-    ui->splMiddle->setSizes({260, 160, 80});
+    ui->splMiddle->setSizes({EventsHeight, MiddleHeight - EventsHeight - ErrorsHeight, ErrorsHeight});
 
     TieCurrentRowToSelection(*ui->grdEvents);
     TieCurrentRowToSelection(*ui->grdError);
@@ -99,6 +100,29 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
 TfrmImport::~TfrmImport() = default;
 
 void TfrmImport::FormShow() { InitControls(); }
+
+void TfrmImport::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    FitMiddle();
+}
+
+void TfrmImport::FitMiddle()
+{
+    // Lower than laid out (fitted into a small screen, or made so by the user) the
+    // list, the detail and the error list share the height in their laid-out
+    // proportions, each list keeping its header and a whole row.
+    const QList<int> sizes = ui->splMiddle->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    if (sizes.size() != 3 || total >= MiddleHeight) return;
+    const auto least = [](const QTableView& list) {
+        return list.horizontalHeader()->sizeHint().height() + list.verticalHeader()->defaultSectionSize() +
+            2 * list.frameWidth();
+    };
+    const int events = std::max(least(*ui->grdEvents), total * EventsHeight / MiddleHeight);
+    const int errors = std::max(least(*ui->grdError), total * ErrorsHeight / MiddleHeight);
+    ui->splMiddle->setSizes({events, std::max(0, total - events - errors), errors});
+}
 
 QString TfrmImport::DiscardQuestion() const
 {

@@ -87,6 +87,9 @@ void TForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
+    // Shown, the dialog knows its frame: the whole dialog stays on the screen.
+    resize(FittedSize(*this, size()));
+    KeepOnScreen(*this);
     FShowing = true;
     Guard([this] { FormShow(); });
     FShowing = false;

@@ -4,6 +4,8 @@
 #include "DialogDriver.h"
 #include "storage/MEvent.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -664,5 +666,34 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
         QApplication::processEvents();
         EXPECT_EQ(editor.Content.size(), before + QSize(160, 120));
         Discard(editor);
+    });
+}
+
+TEST_F(EventDialogTest, OnA1280By900ScreenAtScale2TheDialogsFitWithEveryButtonWhole)
+{
+    // 1280 x 900 at scale 2 leaves 640 x 450, less the title bar.
+    const QSize room(640, 420);
+    const auto expectWhole = [&](QWidget& dialog) {
+        SCOPED_TRACE(dialog.objectName().toStdString());
+        EXPECT_LE(dialog.minimumSizeHint().width(), room.width());
+        EXPECT_LE(dialog.minimumSizeHint().height(), room.height());
+        dialog.resize(room);
+        QApplication::processEvents();
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&dialog) || button->objectName().startsWith(QLatin1String("qt_"))) continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size())));
+            EXPECT_GE(button->width(), button->minimumWidth());
+            EXPECT_GE(button->height(), button->minimumHeight());
+        }
+    };
+    RunAdd([&](TEditor& editor) {
+        expectWhole(editor.Form);
+        ExpectCategoryManager([&](TForm& manager) {
+            expectWhole(manager);
+            Click(Find<QPushButton>(manager, QStringLiteral("btnClose")));
+        });
+        Click(editor.CategoryButton);
+        Discard(editor); // the button chose the first category
     });
 }

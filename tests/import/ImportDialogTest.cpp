@@ -6,7 +6,9 @@
 #include "import/UImportPaint.h"
 #include "storage/MEvent.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -766,3 +768,26 @@ TEST_F(ImportDialogTest, ShowsTheBusyCursorWhileOpeningAFile)
 }
 
 } // namespace
+
+TEST_F(ImportDialogTest, OnA1280By900ScreenAtScale2TheDialogFitsWithEveryButtonWhole)
+{
+    // 1280 x 900 at scale 2 leaves 640 x 450, less the title bar.
+    const QSize room(640, 420);
+    RunDialog([&] {
+        EXPECT_LE(frmImport.minimumSizeHint().width(), room.width());
+        EXPECT_LE(frmImport.minimumSizeHint().height(), room.height());
+        frmImport.resize(room);
+        QApplication::processEvents();
+        for (QAbstractButton* button : frmImport.findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&frmImport) || button->objectName().startsWith(QLatin1String("qt_"))) continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_TRUE(frmImport.rect().contains(QRect(button->mapTo(&frmImport, QPoint()), button->size())));
+            EXPECT_GE(button->width(), button->minimumWidth());
+            EXPECT_GE(button->height(), button->minimumHeight());
+        }
+        // Each list keeps room for a whole row at least.
+        for (QTableView* list : {grdEvents(), grdError()})
+            EXPECT_GE(list->viewport()->height(), list->verticalHeader()->defaultSectionSize())
+                << list->objectName().toStdString();
+    });
+}
