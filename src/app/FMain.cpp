@@ -41,11 +41,6 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     // can be scrolled, selected and copied by keyboard.
     ui->memContent->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui->grdEvent->verticalHeader()->setDefaultSectionSize(ui->grdEvent->fontMetrics().height() + 4);
-    // The calendar takes no typed dates (its form turns date editing off): the
-    // calendar's own typing turns a month typed with a leading zero into no date at
-    // all and then jumps to the first day of year 1.
-    // 180 x 160 where the font leaves every day legible, else the smallest size that
-    // shows the whole month; the panel keeps 8 around it.
     // The selected day shows in the highlight colour only while the calendar has the
     // focus, and in grey otherwise, so that a keyboard user sees where the keys go.
     FCalendarDays = ui->calDate->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
@@ -54,6 +49,11 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
         ShowCalendarFocus(false);
     }
     new TCalendarHeader(*ui->calDate);
+    // The calendar takes no typed dates (its form turns date editing off): the
+    // calendar's own typing turns a month typed with a leading zero into no date at
+    // all and then jumps to the first day of year 1.
+    // 180 x 160 where the font leaves every day legible, else the smallest size that
+    // shows the whole month; the panel keeps 8 around it.
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
     // On or off as the autostart entry is there or not; nothing in the settings.
