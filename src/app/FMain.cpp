@@ -2,6 +2,7 @@
 #include "ui_FMain.h"
 
 #include "app/UAutostart.h"
+#include "app/UCalendarHeader.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
@@ -9,7 +10,9 @@
 #include "common/UVersion.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
+#include "formats/UDateText.h"
 #include "import/FImport.h"
+#include "platform/UForm.h"
 #include "search/FSearch.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
@@ -17,9 +20,11 @@
 #include "upcoming/UCalendarMarks.h"
 #include "views/UEventListModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
@@ -31,7 +36,19 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     PlaceToolbarItems();
     FModel = new TEventListModel(this);
     ui->grdEvent->setModel(FModel);
+    ui->grdEvent->installEventFilter(this);
+    // The detail pane stays out of the Tab chain; reached with its shortcut, its text
+    // can be scrolled, selected and copied by keyboard.
+    ui->memContent->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ui->grdEvent->verticalHeader()->setDefaultSectionSize(ui->grdEvent->fontMetrics().height() + 4);
+    // The selected day shows in the highlight colour only while the calendar has the
+    // focus, and in grey otherwise, so that a keyboard user sees where the keys go.
+    FCalendarDays = ui->calDate->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (FCalendarDays) {
+        FCalendarDays->installEventFilter(this);
+        ShowCalendarFocus(false);
+    }
+    new TCalendarHeader(*ui->calDate);
     // The calendar takes no typed dates (its form turns date editing off): the
     // calendar's own typing turns a month typed with a leading zero into no date at
     // all and then jumps to the first day of year 1.
@@ -108,6 +125,8 @@ void TfrmMain::ConnectActions()
         {ui->actGoPreviousday, &TfrmMain::actGoPreviousdayExecute},
         {ui->actGoToday, &TfrmMain::actGoTodayExecute},
         {ui->actGoNextDay, &TfrmMain::actGoNextDayExecute},
+        {ui->actGoToDate, &TfrmMain::actGoToDateExecute},
+        {ui->actSwitchToContent, &TfrmMain::actSwitchToContentExecute},
         {ui->actReload, &TfrmMain::actReloadExecute},
         {ui->actSortAsc, &TfrmMain::actSortAscExecute},
         {ui->actSortDesc, &TfrmMain::actSortDescExecute},
@@ -169,8 +188,11 @@ void TfrmMain::FormCreate()
     const int contentHeight = TSettings::GetContentHeight();
     const int height = TSettings::GetFormMainHeight();
     const int width = TSettings::GetFormMainWidth();
-    resize(width, height);
-    ui->splContent->setSizes({qMax(0, height - contentHeight), contentHeight});
+    // A size stored on a larger screen (or at a smaller scale) is fitted into this one;
+    // the stored size stays as it is unless the user resizes the window.
+    FStoredSize = QSize(width, height);
+    resize(FittedSize(*this, FStoredSize));
+    ui->splContent->setSizes({qMax(0, this->height() - contentHeight), contentHeight});
     ui->grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colTitle, TSettings::GetEventTitleWidth());
@@ -209,14 +231,26 @@ void TfrmMain::FormClose()
     if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->Close(mrCancel);
     FModel->Clear();
     TSettings::SetContentHeight(RoundHalfEven(ui->memContent->height()));
-    TSettings::SetFormMainHeight(height());
-    TSettings::SetFormMainWidth(width());
+    const QSize kept = size() == FRestoredSize ? FStoredSize : size();
+    TSettings::SetFormMainHeight(kept.height());
+    TSettings::SetFormMainWidth(kept.width());
     TSettings::SetApplicationVersion(QStringLiteral(MARLUNE_VERSION));
     TSettings::SetEventDateWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colDate)));
     TSettings::SetEventCategoryWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colCategory)));
     TSettings::SetEventTitleWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colTitle)));
     TSettings::SetEventSortOrder(ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
     FDbMain.Disconnect();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FRestoredSize.isValid()) return;
+    // Once shown the window knows its frame and its screen: the whole window stays on
+    // the screen.
+    resize(FittedSize(*this, size()));
+    KeepOnScreen(*this);
+    FRestoredSize = size();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -252,8 +286,15 @@ void TfrmMain::ReportCloseFailure(const QString& text)
 void TfrmMain::CloseOnSignal()
 {
     FClosingOnSignal = true;
+    // The program's dialogs close without asking to discard what they hold: nobody
+    // may be there to answer.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible()) continue;
+        if (auto* form = qobject_cast<TForm*>(dialog))
+            form->Cancel();
+        else
+            dialog->reject();
     }
     QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -407,6 +448,89 @@ void TfrmMain::actGoPreviousdayExecute() { MoveDays(-1); }
 void TfrmMain::actGoTodayExecute() { ui->calDate->setSelectedDate(FPlatform.Today()); }
 
 void TfrmMain::actGoNextDayExecute() { MoveDays(1); }
+
+void TfrmMain::actGoToDateExecute()
+{
+    QString text = ui->calDate->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (!FPlatform.InputQuery(QStringLiteral("日付を指定"),
+                              QStringLiteral("移動する日付を入力してください。(例: 2024-04-06)"), text))
+        return;
+    const std::optional<TDateParts> date = DateTextParts(text.trimmed());
+    if (!date) {
+        FPlatform.ShowMessage(QStringLiteral("'%1' は正しい日付ではありません。\n"
+                                             "年-月-日 (例: 2024-04-06) の形で、1年1月1日から9999年12月31日までの"
+                                             "日付を入力してください。")
+                                  .arg(text));
+        return;
+    }
+    ui->calDate->setSelectedDate(QDate(date->Year, date->Month, date->Day));
+    ui->calDate->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfrmMain::actSwitchToContentExecute()
+{
+    if (!ui->memContent->hasFocus()) {
+        FFocusBeforeContent = QApplication::focusWidget();
+        ui->memContent->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    QWidget* back = FFocusBeforeContent && FFocusBeforeContent->window() == this && FFocusBeforeContent->isVisible()
+        ? FFocusBeforeContent.data()
+        : ui->grdEvent;
+    back->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfrmMain::ShowCalendarFocus(bool focused)
+{
+    const QPalette& calendar = ui->calDate->palette();
+    QPalette days = FCalendarDays->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        days.setColor(
+            group, QPalette::Highlight,
+            calendar.color(focused ? group : QPalette::Active, focused ? QPalette::Highlight : QPalette::Mid));
+        days.setColor(group, QPalette::HighlightedText,
+                      calendar.color(group, focused ? QPalette::HighlightedText : QPalette::Text));
+    }
+    FCalendarDays->setPalette(days);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FCalendarDays && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        ShowCalendarFocus(event->type() == QEvent::FocusIn);
+    if (event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (watched == ui->grdEvent && grdEventKeyPress(key)) return true;
+        if (watched != ui->grdEvent && calDateKeyPress(key)) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::grdEventKeyPress(const QKeyEvent& key)
+{
+    if (key.modifiers() & ~Qt::KeypadModifier) return false;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: FPlatform.Guard([this] { actEditEventExecute(); }); return true;
+    case Qt::Key_Delete: FPlatform.Guard([this] { actDeleteEventExecute(); }); return true;
+    default: return false;
+    }
+}
+
+bool TfrmMain::calDateKeyPress(const QKeyEvent& key)
+{
+    // Page Up and Page Down turn the month (the calendar's own keys); with Ctrl they
+    // turn the year, keeping the day where the month allows.
+    if (key.modifiers() != Qt::ControlModifier) return false;
+    int years = 0;
+    if (key.key() == Qt::Key_PageUp) years = -1;
+    if (key.key() == Qt::Key_PageDown) years = 1;
+    if (years == 0) return false;
+    const QDate target = ui->calDate->selectedDate().addYears(years);
+    if (target.isValid() && target >= ui->calDate->minimumDate() && target <= ui->calDate->maximumDate())
+        ui->calDate->setSelectedDate(target);
+    return true;
+}
 
 void TfrmMain::actReloadExecute() { LoadEvents(ui->calDate->selectedDate()); }
 

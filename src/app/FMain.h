@@ -7,9 +7,12 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
+class QAbstractItemView;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class TEventListModel;
 class TfrmCategory;
@@ -64,7 +67,9 @@ public:
     bool CloseFailed() const { return FCloseFailed; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ConnectActions();
@@ -79,6 +84,13 @@ private:
     void RefreshDayView();
     void KeepCurrentRowSelected();
     void KeepToolbarWhole();
+    // The keys of the day list (Enter edits, Delete deletes) and of the calendar
+    // (Ctrl+Page Up/Down turn the year); false for any other key.
+    bool grdEventKeyPress(const QKeyEvent& key);
+    bool calDateKeyPress(const QKeyEvent& key);
+    // The selected day in the highlight colour while the calendar has the focus, in
+    // grey while it has not.
+    void ShowCalendarFocus(bool focused);
 
     void calDateChange();
     void grdEventSelectCell(int row);
@@ -93,6 +105,8 @@ private:
     void actGoPreviousdayExecute();
     void actGoTodayExecute();
     void actGoNextDayExecute();
+    void actGoToDateExecute();
+    void actSwitchToContentExecute();
     void actReloadExecute();
     void actSortAscExecute();
     void actSortDescExecute();
@@ -106,8 +120,13 @@ private:
     TEventListModel* FModel;
     TCalendarMarks* FCalendarMarks = nullptr;
     QLabel* lblDate;
+    QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days
     QString FTargetDateFormat;
     QDate FShownDate;
+    QSize FStoredSize;   // the window size as stored
+    QSize FRestoredSize; // as first shown: any other size at close is the user's
+    // Where the focus was before it moved to the detail pane, to go back there.
+    QPointer<QWidget> FFocusBeforeContent;
     int FSelectedColumn = 0; // the list's selected column, kept across loads
     bool FClosed = false;
     bool FClosingOnSignal = false;

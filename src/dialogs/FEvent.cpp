@@ -4,6 +4,7 @@
 #include "common/UCalendar.h"
 #include "common/UWholeNumber.h"
 #include "dialogs/FCategory.h"
+#include "dialogs/UDialogControls.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
 
@@ -38,10 +39,28 @@ void TfrmEvent::FormShow()
         Platform().ShowMessage(QStringLiteral("先にカテゴリーを作成してください。"));
         Platform().ShowModal(FfrmCategory);
         LoadCategories();
+        // The category the user was sent to create is the one wanted.
+        ui->cmbCategory->setCurrentIndex(FirstCreatedCategory(*ui->cmbCategory));
     }
+    FOpenedState = InputState();
 }
 
 void TfrmEvent::FormClose() { ui->cmbCategory->clear(); }
+
+QString TfrmEvent::InputState() const
+{
+    return QStringList{ui->edtYear->text(),          ui->edtMonth->text(),
+                       ui->edtDay->text(),           QString::number(ui->cmbNonLeapYearProc->currentIndex()),
+                       ui->edtTitle->text(),         QString::number(ChosenCategoryId()),
+                       ui->memContent->toPlainText()}
+        .join(QChar(0));
+}
+
+QString TfrmEvent::DiscardQuestion() const
+{
+    if (InputState() == FOpenedState) return {};
+    return QStringLiteral("入力した内容を破棄して閉じますか？");
+}
 
 void TfrmEvent::InitControls()
 {
@@ -170,14 +189,24 @@ void TfrmEvent::btnUpdateClick()
     Close(mrOk);
 }
 
-void TfrmEvent::btnCloseClick() { Close(mrCancel); }
+void TfrmEvent::btnCloseClick()
+{
+    if (ConfirmDiscard()) Close(mrCancel);
+}
 
 void TfrmEvent::btnCategoryClick()
 {
     const int chosenId = ChosenCategoryId();
+    const bool hadNone = ui->cmbCategory->count() == 0;
     Platform().ShowModal(FfrmCategory);
     LoadCategories();
     // The category chosen before stays chosen when it still exists; else the first.
+    // Right after the very first categories were made, the first one made.
     const int kept = ui->cmbCategory->findData(chosenId);
-    ui->cmbCategory->setCurrentIndex(kept >= 0 ? kept : (ui->cmbCategory->count() > 0 ? 0 : -1));
+    if (kept >= 0)
+        ui->cmbCategory->setCurrentIndex(kept);
+    else if (hadNone)
+        ui->cmbCategory->setCurrentIndex(FirstCreatedCategory(*ui->cmbCategory));
+    else
+        ui->cmbCategory->setCurrentIndex(ui->cmbCategory->count() > 0 ? 0 : -1);
 }

@@ -28,6 +28,7 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    QString DiscardQuestion() const override;
 
 private:
     void btnAddClick();
@@ -46,6 +47,9 @@ private:
     void AssignToEvent(TEvent& event) const;
     // Fails the check: shows text and moves the focus to control.
     bool Refuse(const QString& text, QWidget* control);
+    // What the user can change, as one text, to tell typed changes from the form
+    // as it opened.
+    QString InputState() const;
 
     const std::unique_ptr<Ui::TfrmEvent> ui;
     TfrmCategory& FfrmCategory;
@@ -55,4 +59,6 @@ private:
     // stored and as the memo showed it: a detail left as shown is stored unchanged.
     QString FStoredContent;
     QString FShownContent;
+    // The input as the form opened.
+    QString FOpenedState;
 };

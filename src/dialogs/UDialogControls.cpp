@@ -1,6 +1,7 @@
 #include "dialogs/UDialogControls.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,4 +55,13 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QString& text, QWid
     label->setBuddy(buddy);
     if (width > 0) label->setFixedWidth(width);
     return label;
+}
+
+int FirstCreatedCategory(const QComboBox& combo)
+{
+    int first = -1;
+    for (int i = 0; i < combo.count(); ++i) {
+        if (first < 0 || combo.itemData(i).toInt() < combo.itemData(first).toInt()) first = i;
+    }
+    return first;
 }

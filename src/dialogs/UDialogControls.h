@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,3 +32,7 @@ QLineEdit* NewEdit(QWidget* parent, const QString& name, int width = 0);
 // A label of that objectName and text whose access key moves to buddy; a width
 // above 0 fixes its width.
 QLabel* NewLabel(QWidget* parent, const QString& name, const QString& text, QWidget* buddy, int width = 0);
+
+// The entry of a category combo (ids as item data) that holds the category made
+// first, the one of the smallest id; -1 for an empty combo.
+int FirstCreatedCategory(const QComboBox& combo);

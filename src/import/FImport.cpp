@@ -2,6 +2,7 @@
 #include "ui_FImport.h"
 
 #include "dialogs/FCategory.h"
+#include "dialogs/UDialogControls.h"
 #include "formats/UCsvImport.h"
 #include "formats/UDateText.h"
 #include "import/FImportHelp.h"
@@ -25,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -62,7 +64,7 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     ui->memContent->installEventFilter(this);
     ui->splMiddle->handle(1)->setObjectName(QStringLiteral("splEvents"));
     ui->splMiddle->handle(2)->setObjectName(QStringLiteral("Splitter1"));
-    ui->splMiddle->setSizes({260, 160, 80});
+    ui->splMiddle->setSizes({EventsHeight, MiddleHeight - EventsHeight - ErrorsHeight, ErrorsHeight});
 
     TieCurrentRowToSelection(*ui->grdEvents);
     TieCurrentRowToSelection(*ui->grdError);
@@ -98,6 +100,35 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
 TfrmImport::~TfrmImport() = default;
 
 void TfrmImport::FormShow() { InitControls(); }
+
+void TfrmImport::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    FitMiddle();
+}
+
+void TfrmImport::FitMiddle()
+{
+    // Lower than laid out (fitted into a small screen, or made so by the user) the
+    // list, the detail and the error list share the height in their laid-out
+    // proportions, each list keeping its header and a whole row.
+    const QList<int> sizes = ui->splMiddle->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    if (sizes.size() != 3 || total >= MiddleHeight) return;
+    const auto least = [](const QTableView& list) {
+        return list.horizontalHeader()->sizeHint().height() + list.verticalHeader()->defaultSectionSize() +
+            2 * list.frameWidth();
+    };
+    const int events = std::max(least(*ui->grdEvents), total * EventsHeight / MiddleHeight);
+    const int errors = std::max(least(*ui->grdError), total * ErrorsHeight / MiddleHeight);
+    ui->splMiddle->setSizes({events, std::max(0, total - events - errors), errors});
+}
+
+QString TfrmImport::DiscardQuestion() const
+{
+    if (FTable->Count() == 0) return {};
+    return QStringLiteral("読み込んだ内容を破棄して閉じますか？");
+}
 
 bool TfrmImport::eventFilter(QObject* watched, QEvent* event)
 {
@@ -237,10 +268,15 @@ void TfrmImport::grdEventsCurrentRowChange(int row)
 void TfrmImport::btnCategoryClick()
 {
     const QVariant remembered = ui->cmbCategory->currentData();
+    const bool hadNone = ui->cmbCategory->count() == 0;
     Platform().ShowModal(FfrmCategory);
     LoadCategories();
-    // A category that still exists stays chosen; otherwise none is.
-    if (remembered.isValid()) ui->cmbCategory->setCurrentIndex(ui->cmbCategory->findData(remembered));
+    // A category that still exists stays chosen; otherwise none is, except right
+    // after the very first categories were made: then the first one made.
+    if (remembered.isValid())
+        ui->cmbCategory->setCurrentIndex(ui->cmbCategory->findData(remembered));
+    else if (hadNone)
+        ui->cmbCategory->setCurrentIndex(FirstCreatedCategory(*ui->cmbCategory));
     UpdateButtons();
 }
 
@@ -287,7 +323,10 @@ void TfrmImport::btnHelpClick()
     Platform().ShowModeless(FfrmImportHelp);
 }
 
-void TfrmImport::btnCloseClick() { Close(mrCancel); }
+void TfrmImport::btnCloseClick()
+{
+    if (ConfirmDiscard()) Close(mrCancel);
+}
 
 int TfrmImport::CurrentRow() const
 {

@@ -26,7 +26,9 @@ public:
 
 protected:
     void FormShow() override;
+    QString DiscardQuestion() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void btnOpenFileClick();
@@ -41,6 +43,8 @@ private:
     void grdErrorSelectCell(int row);
 
     void InitControls();
+    // Shares a height lower than laid out among the list, the detail and the errors.
+    void FitMiddle();
     void LoadCategories();
     void UpdateButtons();
     void ValidateAll();
@@ -54,6 +58,11 @@ private:
     // The current row of the list, or -1.
     int CurrentRow() const;
     void SelectCell(int row, int column);
+
+    // The laid-out heights of the list and of the error list, and of the three together.
+    static constexpr int EventsHeight = 260;
+    static constexpr int ErrorsHeight = 80;
+    static constexpr int MiddleHeight = 500;
 
     const std::unique_ptr<Ui::TfrmImport> ui;
     TfrmCategory& FfrmCategory;

@@ -7,6 +7,14 @@
 #include <functional>
 #include <optional>
 
+// The size a top-level window may take: wanted, bounded by the available area of the
+// window's screen less the window's frame (known once it is shown), and no smaller
+// than the window's minimum size.
+QSize FittedSize(const QWidget& window, QSize wanted);
+// Moves a window so that its frame lies within the available area of its screen, as
+// far as it fits.
+void KeepOnScreen(QWidget& window);
+
 class TForm : public QDialog {
     Q_OBJECT
 public:
@@ -26,13 +34,24 @@ public:
     void Guard(const std::function<void()>& command) { FPlatform.Guard(command); }
 
     void done(int modalResult) override;
-    void reject() override; // the title bar's close box and Esc: Cancel
+    // The title bar's close box and Esc: Cancel, once the user agreed to lose what
+    // the dialog holds (see ConfirmDiscard).
+    void reject() override;
+    // Cancel without asking, as when the program ends on a signal.
+    void Cancel() { done(mrCancel); }
+
+    // Whether the dialog may close and lose what it holds: true when nothing would
+    // be lost, else the user's answer to the discard question.
+    bool ConfirmDiscard();
 
 protected:
     // Runs each time the dialog is shown; fills it from the database.
     virtual void FormShow() { }
     // Runs when the dialog closes; frees what the showing read.
     virtual void FormClose() { }
+    // The question to ask before closing without storing, or an empty text when
+    // closing would lose nothing.
+    virtual QString DiscardQuestion() const { return {}; }
 
     void showEvent(QShowEvent* event) override;
 

@@ -166,8 +166,13 @@ bool TfrmUpcoming::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmUpcoming::ApplyMeasures()
 {
-    resize(TSettings::GetUpcomingMeasure(TUpcomingMeasure::FormWidth),
-           TSettings::GetUpcomingMeasure(TUpcomingMeasure::FormHeight));
+    // A size stored on a larger screen is fitted into this one; the stored size stays
+    // as it is unless the user resizes the window.
+    FStoredSize = QSize(TSettings::GetUpcomingMeasure(TUpcomingMeasure::FormWidth),
+                        TSettings::GetUpcomingMeasure(TUpcomingMeasure::FormHeight));
+    resize(FittedSize(*this, FStoredSize));
+    KeepOnScreen(*this);
+    FAppliedSize = size();
     QHeaderView* header = ui->grdUpcoming->horizontalHeader();
     for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
         header->resizeSection(column, TSettings::GetUpcomingMeasure(ColumnMeasures[column]));
@@ -175,8 +180,9 @@ void TfrmUpcoming::ApplyMeasures()
 
 void TfrmUpcoming::StoreMeasures()
 {
-    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormWidth, width());
-    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormHeight, height());
+    const QSize kept = size() == FAppliedSize ? FStoredSize : size();
+    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormWidth, kept.width());
+    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormHeight, kept.height());
     const QHeaderView* header = ui->grdUpcoming->horizontalHeader();
     for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
         TSettings::SetUpcomingMeasure(ColumnMeasures[column], header->sectionSize(column));

@@ -55,4 +55,6 @@ private:
     TfrmEvent& FfrmEvent;
     TUpcomingModel* FModel;
     QDate FFirstDay;
+    QSize FStoredSize;  // the window size as stored
+    QSize FAppliedSize; // as shown: any other size at close is the user's
 };

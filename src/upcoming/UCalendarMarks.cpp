@@ -27,6 +27,20 @@ void TCalendarMarks::Update()
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     for (const QDate& day : FMarked) FCalendar.setDateTextFormat(day, bold);
+    MarkToday();
+}
+
+void TCalendarMarks::MarkToday()
+{
+    // Today keeps its mark whichever day is selected: underlined on a light ground of
+    // the highlight colour, beside (not instead of) the bold of a day with events.
+    const QDate today = FPlatform.Today();
+    QTextCharFormat format = FCalendar.dateTextFormat(today);
+    format.setFontUnderline(true);
+    QColor ground = FCalendar.palette().color(QPalette::Highlight);
+    ground.setAlpha(48);
+    format.setBackground(ground);
+    FCalendar.setDateTextFormat(today, format);
 }
 
 void TCalendarMarks::Clear()

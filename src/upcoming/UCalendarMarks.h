@@ -1,8 +1,9 @@
 #pragma once
 // Bold days on a month calendar: every day of the shown month on which at least one
-// event falls (by the 29 February rule of the shown year). The marks follow the
-// calendar's page; after events change, Update marks the page again. The calendar's
-// day formats belong to the marks.
+// event falls (by the 29 February rule of the shown year); and today, underlined on a
+// light ground, whichever day is selected. The marks follow the calendar's page; after
+// events change, Update marks the page again. The calendar's day formats belong to
+// the marks.
 #include <QDate>
 #include <QObject>
 #include <vector>
@@ -24,6 +25,7 @@ public:
 
 private:
     void Clear();
+    void MarkToday();
 
     QCalendarWidget& FCalendar;
     TPlatform& FPlatform;

@@ -73,7 +73,9 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     if (role == Qt::ToolTipRole && index.column() == colDate && FShownDay.isValid()) {
-        if (const int years = FShownDay.year() - event->Year(); years >= 1) return QStringLiteral("%1年前").arg(years);
+        const int years = FShownDay.year() - event->Year();
+        if (years >= 1) return QStringLiteral("%1年前").arg(years);
+        if (years == 0) return QStringLiteral("今年");
     }
     switch (index.column()) {
     case colDate: return DateText(*event, FDatePattern);

@@ -28,7 +28,8 @@ public:
     const TEventList& Events() const { return FEvents; }
     int Count() const { return int(FEvents.size()); }
     // The day on show: a date cell's tooltip then tells the years since the recorded
-    // date ("N年前") when there is at least one.
+    // date ("N年前") when there is at least one, and "今年" for a date of the year on
+    // show.
     void SetShownDay(const QDate& day) { FShownDay = day; }
     // Marks the rows read from a stored row that breaks the table's meaning (TRowFault):
     // "⚠ " before the title, and a tooltip on each cell that names the faults. Off by default.

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 
@@ -184,7 +185,7 @@ TEST_F(MainWindowTest, StoresWhatTheUserLeftAndRestoresItAtTheNextStart)
     Grid().setColumnWidth(0, 111);
     Grid().setColumnWidth(1, 95);
     Grid().setColumnWidth(2, 321);
-    window->resize(800, 600);
+    window->resize(760, 540); // with its frame within the 800 x 600 screen
     auto* splitter = window->findChild<QSplitter*>(QStringLiteral("splContent"));
     splitter->setSizes({300, 100});
     const int detailHeight = Detail().height();
@@ -193,8 +194,8 @@ TEST_F(MainWindowTest, StoresWhatTheUserLeftAndRestoresItAtTheNextStart)
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'EventDateWidth';"), QStringLiteral("111"));
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'EventCategoryWidth';"), QStringLiteral("95"));
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'EventTitleWidth';"), QStringLiteral("321"));
-    EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'FormMainWidth';"), QStringLiteral("800"));
-    EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'FormMainHeight';"), QStringLiteral("600"));
+    EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'FormMainWidth';"), QStringLiteral("760"));
+    EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'FormMainHeight';"), QStringLiteral("540"));
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'ContentHeight';"), QString::number(detailHeight));
 
     Open();
@@ -202,8 +203,8 @@ TEST_F(MainWindowTest, StoresWhatTheUserLeftAndRestoresItAtTheNextStart)
     EXPECT_EQ(Titles(Rows()), (QStringList{"new", "old"}));
     EXPECT_EQ(Grid().columnWidth(0), 111);
     EXPECT_EQ(Grid().columnWidth(2), 321);
-    EXPECT_EQ(window->width(), 800);
-    EXPECT_EQ(window->height(), 600);
+    EXPECT_EQ(window->width(), 760);
+    EXPECT_EQ(window->height(), 540);
     EXPECT_EQ(Detail().height(), detailHeight);
 }
 
@@ -232,8 +233,9 @@ TEST_F(MainWindowTest, TheDateCellTellsTheYearsSinceInItsTooltip)
     const QAbstractItemModel& model = *Grid().model();
     const auto tooltip = [&](int row, int column) { return model.index(row, column).data(Qt::ToolTipRole).toString(); };
     EXPECT_EQ(tooltip(0, 0), QStringLiteral("23年前"));
-    // Below one year the cell's text stays its tooltip; the other columns keep theirs.
-    EXPECT_EQ(tooltip(1, 0), QStringLiteral("2024-04-06"));
+    // Recorded in the year on show: 今年; recorded in a later year the cell's text
+    // stays its tooltip; the other columns keep theirs.
+    EXPECT_EQ(tooltip(1, 0), QStringLiteral("今年"));
     EXPECT_EQ(tooltip(2, 0), QStringLiteral("2030-04-06"));
     EXPECT_EQ(tooltip(0, 2), QStringLiteral("old"));
     EXPECT_EQ(Rows().size(), 3);
@@ -243,4 +245,35 @@ TEST_F(MainWindowTest, TheDateCellTellsTheYearsSinceInItsTooltip)
     Calendar().setSelectedDate(QDate(2031, 4, 6));
     EXPECT_EQ(tooltip(0, 0), QStringLiteral("30年前"));
     EXPECT_EQ(tooltip(2, 0), QStringLiteral("1年前"));
+    Calendar().setSelectedDate(QDate(2030, 4, 6));
+    EXPECT_EQ(tooltip(2, 0), QStringLiteral("今年"));
+    EXPECT_EQ(tooltip(1, 0), QStringLiteral("6年前"));
+}
+
+TEST_F(MainWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUntilTheUserResizes)
+{
+    Seed([] {
+        TSettings::SetFormMainWidth(2560);
+        TSettings::SetFormMainHeight(1800);
+    });
+    Open();
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    // The detail pane shows within the window.
+    const QRect detail(Detail().mapTo(window.get(), QPoint()), Detail().size());
+    EXPECT_TRUE(window->rect().contains(detail));
+    EXPECT_GE(Detail().height(), 20);
+    Close();
+    const auto stored = [this]() -> QString {
+        return QueryText("SELECT value FROM settings WHERE key = 'FormMainWidth';") + u'x' +
+            QueryText("SELECT value FROM settings WHERE key = 'FormMainHeight';");
+    };
+    EXPECT_EQ(stored(), QStringLiteral("2560x1800"));
+
+    // Resized by the user: that size is stored.
+    Open();
+    window->resize(700, 500);
+    Close();
+    EXPECT_EQ(stored(), QStringLiteral("700x500"));
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -122,8 +123,17 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     EXPECT_EQ(ActionNames(menus[0]->menu()->actions()), (QStringList{"actNotifyAtLogin", "-", "actExit"}));
     EXPECT_EQ(ActionNames(menus[1]->menu()->actions()),
               (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actUpcoming",
-                           "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay", "-",
-                           "actReload", "-", "actSortAsc", "actSortDesc"}));
+                           "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay",
+                           "actGoToDate", "-", "actReload", "actSwitchToContent", "-", "actSortAsc", "actSortDesc"}));
+    // Each access key of a menu is its own.
+    for (QAction* menu : menus) {
+        QStringList keys;
+        for (QAction* item : menu->menu()->actions()) {
+            const qsizetype amp = item->text().indexOf(u'&');
+            if (amp >= 0) keys << item->text().mid(amp + 1, 1).toUpper();
+        }
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(u' ').toStdString();
+    }
 
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("tlbMain"));
     QStringList buttons;
@@ -141,6 +151,8 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     EXPECT_TRUE(Action("actSearch").shortcut().isEmpty());
     EXPECT_EQ(Action("actUpcoming").shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
     EXPECT_EQ(Action("actUpcoming").text(), QStringLiteral("今後の記念日(&U)..."));
+    EXPECT_EQ(Action("actGoToDate").shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    EXPECT_EQ(Action("actGoToDate").text(), QStringLiteral("日付を指定(&G)..."));
     EXPECT_EQ(Action("actImportEvent").toolTip(), QStringLiteral("イベントをインポート(取り込み)します"));
 
     // The sort buttons show their actions' state as pressed or released.

@@ -4,7 +4,12 @@
 
 #include "app/UTerminationSignals.h"
 #include "dialogs/FCategory.h"
+#include "dialogs/FEvent.h"
 #include "platform/UForm.h"
+#include "support/TestDatabase.h"
+#include "support/UserInput.h"
+
+#include <QLineEdit>
 
 #include <QTest>
 #include <csignal>
@@ -68,6 +73,25 @@ TEST_F(ShutdownTest, ASignalCancelsTheOpenDialogFirst)
     ASSERT_TRUE(WaitUntilClosed());
     Forget();
     EXPECT_EQ(StoredWidth(), QStringLiteral("710"));
+}
+
+TEST_F(ShutdownTest, ASignalClosesADialogWithTypedChangesWithoutAsking)
+{
+    Seed([] { AddTestCategory(QStringLiteral("家族")); });
+    OpenCatchingSignals();
+    TfrmCategory manager(platform);
+    TfrmEvent editor(platform, manager);
+    editor.SetFormMode(TFormMode::Add);
+    platform.ExpectModal(QStringLiteral("frmEvent"), [this](TForm& dialog) {
+        TypeInto(Find<QLineEdit>(dialog, QStringLiteral("edtTitle")), QStringLiteral("書きかけ"));
+        std::raise(SIGTERM);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(dialog.result(), mrCancel);
+    });
+    EXPECT_EQ(platform.ShowModal(editor), mrCancel);
+    ASSERT_TRUE(WaitUntilClosed());
+    EXPECT_TRUE(platform.BoxTexts().empty()); // nobody was asked to discard
+    Forget();
 }
 
 TEST_F(ShutdownTest, SettingsThatCannotBeStoredAtTheUsersCloseAreShownInTheErrorBox)

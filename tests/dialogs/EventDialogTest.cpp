@@ -4,6 +4,8 @@
 #include "DialogDriver.h"
 #include "storage/MEvent.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +18,7 @@ namespace {
 
 const QString CreateCategoryFirst = QStringLiteral("先にカテゴリーを作成してください。");
 const QString AddCaption = QStringLiteral("追加するカテゴリー名を入力してください。");
+const QString DiscardQuestion = QStringLiteral("入力した内容を破棄して閉じますか？");
 
 // The controls of the event editor.
 struct TEditor {
@@ -99,6 +102,13 @@ protected:
             .arg(e.CategoryName(), e.Title(), e.Content());
     }
 
+    // Closes the editor with typed changes, agreeing to lose them.
+    void Discard(TEditor& editor)
+    {
+        platform.ExpectConfirm(DiscardQuestion, true);
+        Click(editor.Close);
+    }
+
     int work = 0;
     int family = 0;
 };
@@ -112,7 +122,7 @@ TEST_F(EventDialogTest, AddModeOpensOnTodayWithAnEmptyFormEveryTime)
         TypeInto(editor.Title, QStringLiteral("残り物"));
         TypeInto(editor.Content, QStringLiteral("前回の入力"));
         Choose(editor.Category, 1);
-        Click(editor.Close);
+        Discard(editor);
     });
     const int result = RunAdd([&](TEditor& editor) {
         EXPECT_EQ(editor.Date(), QStringLiteral("2024/4/6"));
@@ -161,9 +171,9 @@ TEST_F(EventDialogTest, TheLeapYearRuleIsEnabledExactlyWhileMonthAndDayRead2And2
         TypeInto(editor.Day, QStringLiteral("28"));
         EXPECT_FALSE(editor.Rule.isEnabled());
         EXPECT_EQ(editor.Rule.currentIndex(), 2);
-        Click(editor.Close);
+        Discard(editor);
     });
-    EXPECT_TRUE(platform.BoxTexts().empty());
+    EXPECT_EQ(platform.BoxTexts(), std::vector<QString>{DiscardQuestion}); // no message while typing
 }
 
 TEST_F(EventDialogTest, AFailedCheckShowsOnlyTheFirstMessageMovesTheFocusAndKeepsTheInput)
@@ -209,7 +219,7 @@ TEST_F(EventDialogTest, AFailedCheckShowsOnlyTheFirstMessageMovesTheFocusAndKeep
             EXPECT_EQ(editor.Category.currentIndex(), c.category);
             EXPECT_EQ(editor.Content.toPlainText(), QStringLiteral("詳細"));
         }
-        Click(editor.Close);
+        Discard(editor);
     });
     EXPECT_EQ(EventCount(), 0);
 }
@@ -242,7 +252,7 @@ TEST_F(EventDialogTest, ADateTextThatIsNoWholeNumberGoesToTheErrorBoxWithTheFocu
             EXPECT_TRUE(editor.Form.isVisible());
             EXPECT_EQ(editor.Year.text(), QString::fromLatin1(c.year));
         }
-        Click(editor.Close);
+        Discard(editor);
     });
     EXPECT_EQ(EventCount(), 0);
 }
@@ -340,6 +350,7 @@ TEST_F(EventDialogTest, EnterRunsTheModesButtonExceptInTheDetailWhereItStartsALi
     const int closed = RunAdd([&](TEditor& editor) {
         TypeInto(editor.Title, QStringLiteral("x"));
         editor.Close.setFocus();
+        platform.ExpectConfirm(DiscardQuestion, true);
         QTest::keyClick(&editor.Close, Qt::Key_Return);
         EXPECT_FALSE(editor.Form.isVisible());
     });
@@ -409,19 +420,31 @@ TEST_F(EventDialogTest, AFailedSaveReachesTheErrorBoxAndKeepsTheDialogOpen)
         Choose(editor.Category, 1);
         Click(editor.Add);
         EXPECT_TRUE(editor.Form.isVisible());
-        Click(editor.Close);
+        Discard(editor);
     });
     EXPECT_EQ(result, mrCancel);
 }
 
-TEST_F(EventDialogTest, WithNoCategoriesTheManagerOpensAndItsCategoriesArriveUnselected)
+TEST_F(EventDialogTest, WithNoCategoriesTheManagerOpensAndTheFirstCategoryMadeArrivesChosen)
 {
     struct TCase {
+        const char* what;
         QStringList created;
+        bool firstMovedDown; // the first one made moved below the second
+        QStringList entries;
+        int chosen;
     };
-    const TCase cases[] = {{{QStringLiteral("仕事"), QStringLiteral("趣味")}}, {{}}};
+    const TCase cases[] = {
+        {"one made", {QStringLiteral("仕事")}, false, {QStringLiteral("仕事")}, 0},
+        {"two made, the first moved down",
+         {QStringLiteral("仕事"), QStringLiteral("趣味")},
+         true,
+         {QStringLiteral("趣味"), QStringLiteral("仕事")},
+         1},
+        {"none made", {}, false, {}, -1},
+    };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.created.join(u',').toStdString());
+        SCOPED_TRACE(c.what);
         db.Connection().ExecSQL("DELETE FROM categories;");
         const auto whileShowing = [&] {
             platform.ExpectMessage(CreateCategoryFirst);
@@ -430,6 +453,7 @@ TEST_F(EventDialogTest, WithNoCategoriesTheManagerOpensAndItsCategoriesArriveUns
                     platform.ExpectPrompt(AddCaption, name);
                     Click(Find<QPushButton>(manager, QStringLiteral("btnAdd")));
                 }
+                if (c.firstMovedDown) Click(Find<QPushButton>(manager, QStringLiteral("btnUp")));
                 Click(Find<QPushButton>(manager, QStringLiteral("btnClose")));
             });
         };
@@ -437,12 +461,94 @@ TEST_F(EventDialogTest, WithNoCategoriesTheManagerOpensAndItsCategoriesArriveUns
             [&](TEditor& editor) {
                 QStringList entries;
                 for (int i = 0; i < editor.Category.count(); ++i) entries << editor.Category.itemText(i);
-                EXPECT_EQ(entries, c.created);
-                EXPECT_EQ(editor.Category.currentIndex(), -1);
+                EXPECT_EQ(entries, c.entries);
+                EXPECT_EQ(editor.Category.currentIndex(), c.chosen);
                 EXPECT_EQ(editor.Date(), QStringLiteral("2024/4/6"));
+                // The choice made for the user is no typed change: closing asks nothing.
                 Click(editor.Close);
             },
             whileShowing);
+    }
+}
+
+TEST_F(EventDialogTest, TheCategoryButtonChoosesTheFirstCategoryMadeWhenThereWasNone)
+{
+    db.Connection().ExecSQL("DELETE FROM categories;");
+    RunAdd(
+        [&](TEditor& editor) {
+            ExpectCategoryManager([&](TForm& manager) {
+                for (const QString& name : {QStringLiteral("仕事"), QStringLiteral("趣味")}) {
+                    platform.ExpectPrompt(AddCaption, name);
+                    Click(Find<QPushButton>(manager, QStringLiteral("btnAdd")));
+                }
+                Click(Find<QPushButton>(manager, QStringLiteral("btnUp"))); // 趣味, 仕事
+                Click(Find<QPushButton>(manager, QStringLiteral("btnClose")));
+            });
+            Click(editor.CategoryButton);
+            EXPECT_EQ(editor.Category.currentText(), QStringLiteral("仕事"));
+            Discard(editor);
+        },
+        [&] {
+            platform.ExpectMessage(CreateCategoryFirst);
+            ExpectCategoryManager(
+                [](TForm& manager) { Click(Find<QPushButton>(manager, QStringLiteral("btnClose"))); });
+        });
+}
+
+TEST_F(EventDialogTest, ClosingWithTypedChangesAsksFirstAndNothingElseDoes)
+{
+    const int stored = db.AddEvent(2001, 5, 3, QStringLiteral("記念日"), family, 0, QStringLiteral("詳細"));
+    const QString discard = DiscardQuestion;
+    using TClose = std::function<void(TEditor&)>;
+    const struct {
+        const char* way;
+        TClose close;
+    } ways[] = {
+        {"close button", [](TEditor& e) { Click(e.Close); }},
+        {"Escape", [](TEditor& e) { QTest::keyClick(e.Focus(), Qt::Key_Escape); }},
+        {"close box", [](TEditor& e) { e.Form.close(); }},
+    };
+    const struct {
+        const char* what;
+        bool edit;
+        std::function<void(TEditor&)> change;
+        bool asks;
+    } changes[] = {
+        {"nothing typed", false, [](TEditor&) {}, false},
+        {"a title typed", false, [](TEditor& e) { TypeInto(e.Title, QStringLiteral("新しい予定")); }, true},
+        {"the day changed", false, [](TEditor& e) { TypeInto(e.Day, QStringLiteral("7")); }, true},
+        {"a category chosen", false, [](TEditor& e) { Choose(e.Category, 0); }, true},
+        {"the detail changed", true, [](TEditor& e) { TypeInto(e.Content, QStringLiteral("別の詳細")); }, true},
+        {"the title typed back as it was", true,
+         [](TEditor& e) {
+             TypeInto(e.Title, QStringLiteral("別"));
+             TypeInto(e.Title, QStringLiteral("記念日"));
+         },
+         false},
+    };
+    for (const auto& way : ways) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(way.way) + ", " + change.what);
+            const auto script = [&](TEditor& editor) {
+                change.change(editor);
+                if (change.asks) {
+                    // No keeps the dialog open with the input as typed; Yes closes it.
+                    platform.ExpectConfirm(discard, false);
+                    const QString typed = editor.Title.text() + editor.Day.text() + editor.Content.toPlainText();
+                    way.close(editor);
+                    platform.VerifyAllUsed();
+                    EXPECT_TRUE(editor.Form.isVisible());
+                    EXPECT_EQ(editor.Title.text() + editor.Day.text() + editor.Content.toPlainText(), typed);
+                    platform.ExpectConfirm(discard, true);
+                }
+                way.close(editor);
+                EXPECT_FALSE(editor.Form.isVisible());
+            };
+            const int result = change.edit ? RunEdit(stored, script) : RunAdd(script);
+            EXPECT_EQ(result, mrCancel);
+            platform.VerifyAllUsed();
+            EXPECT_EQ(StoredEvent(), QStringLiteral("20010503|0|0|家族|記念日|詳細"));
+        }
     }
 }
 
@@ -508,7 +614,7 @@ TEST_F(EventDialogTest, TheCategoryButtonKeepsTheChosenCategoryElseChoosesTheFir
             EXPECT_EQ(entries, c.entries);
             EXPECT_EQ(editor.Category.currentIndex(), c.selected);
         }
-        Click(editor.Close);
+        Click(editor.Close); // the last case leaves no category chosen, as the editor opened
     });
 }
 
@@ -559,6 +665,35 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
         editor.Form.resize(800, 600);
         QApplication::processEvents();
         EXPECT_EQ(editor.Content.size(), before + QSize(160, 120));
-        Click(editor.Close);
+        Discard(editor);
+    });
+}
+
+TEST_F(EventDialogTest, OnA1280By900ScreenAtScale2TheDialogsFitWithEveryButtonWhole)
+{
+    // 1280 x 900 at scale 2 leaves 640 x 450, less the title bar.
+    const QSize room(640, 420);
+    const auto expectWhole = [&](QWidget& dialog) {
+        SCOPED_TRACE(dialog.objectName().toStdString());
+        EXPECT_LE(dialog.minimumSizeHint().width(), room.width());
+        EXPECT_LE(dialog.minimumSizeHint().height(), room.height());
+        dialog.resize(room);
+        QApplication::processEvents();
+        for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&dialog) || button->objectName().startsWith(QLatin1String("qt_"))) continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size())));
+            EXPECT_GE(button->width(), button->minimumWidth());
+            EXPECT_GE(button->height(), button->minimumHeight());
+        }
+    };
+    RunAdd([&](TEditor& editor) {
+        expectWhole(editor.Form);
+        ExpectCategoryManager([&](TForm& manager) {
+            expectWhole(manager);
+            Click(Find<QPushButton>(manager, QStringLiteral("btnClose")));
+        });
+        Click(editor.CategoryButton);
+        Discard(editor); // the button chose the first category
     });
 }

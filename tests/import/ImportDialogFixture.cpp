@@ -17,7 +17,10 @@ void ImportDialogTest::RunDialog(const std::function<void()>& script)
 {
     platform.ExpectModal(QStringLiteral("frmImport"), [&](TForm&) {
         script();
-        if (frmImport.isVisible()) Button("btnClose")->click();
+        if (!frmImport.isVisible()) return;
+        // Loaded rows are lost only once the user agrees.
+        if (!Rows().empty()) platform.ExpectConfirm(QStringLiteral("読み込んだ内容を破棄して閉じますか？"), true);
+        Button("btnClose")->click();
     });
     platform.ShowModal(frmImport);
 }

@@ -6,7 +6,9 @@
 #include "import/UImportPaint.h"
 #include "storage/MEvent.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -540,6 +542,72 @@ INSTANTIATE_TEST_SUITE_P(
                         {"仕事", "家族", "趣味", "新規"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(ImportDialogTest, TheCategoryButtonChoosesTheFirstCategoryMadeWhenThereWasNone)
+{
+    const QString path = WriteFile(QStringLiteral("ok.csv"), Lines(GoodLines(2)));
+    RunDialog([&] {
+        OpenFile(path);
+        ASSERT_EQ(cmbCategory()->count(), 0);
+        platform.ExpectModal(QStringLiteral("frmCategory"), [&](TForm& form) {
+            db.AddCategory(QStringLiteral("予定"));
+            db.AddCategory(QStringLiteral("記念日"));
+            db.Connection().ExecSQL("UPDATE categories SET sort_order = 9 WHERE name = '予定';");
+            form.Close(mrCancel);
+        });
+        Button("btnCategory")->click();
+        EXPECT_EQ(cmbCategory()->count(), 2);
+        EXPECT_EQ(cmbCategory()->currentText(), QStringLiteral("予定"));
+        EXPECT_TRUE(Button("btnImport")->isEnabled());
+    });
+}
+
+TEST_F(ImportDialogTest, ClosingWithLoadedRowsAsksFirstAndNothingElseDoes)
+{
+    db.AddCategory(QStringLiteral("予定"));
+    const QString path = WriteFile(QStringLiteral("ok.csv"), Lines(GoodLines(2)));
+    const QString discard = QStringLiteral("読み込んだ内容を破棄して閉じますか？");
+    const struct {
+        const char* way;
+        std::function<void()> close;
+    } ways[] = {
+        {"close button", [&] { Button("btnClose")->click(); }},
+        {"Escape", [&] { QTest::keyClick(grdEvents(), Qt::Key_Escape); }},
+        {"close box", [&] { frmImport.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // Nothing loaded: closes at once.
+        RunDialog([&] {
+            way.close();
+            EXPECT_FALSE(frmImport.isVisible());
+        });
+        EXPECT_EQ(frmImport.result(), mrCancel);
+        // Loaded rows: No keeps them, Yes closes.
+        RunDialog([&] {
+            OpenFile(path);
+            platform.ExpectConfirm(discard, false);
+            way.close();
+            platform.VerifyAllUsed();
+            EXPECT_TRUE(frmImport.isVisible());
+            EXPECT_EQ(Rows().size(), 2u);
+            platform.ExpectConfirm(discard, true);
+            way.close();
+            EXPECT_FALSE(frmImport.isVisible());
+        });
+        EXPECT_EQ(frmImport.result(), mrCancel);
+        // After an import the rows are stored: nothing is lost by closing.
+        RunDialog([&] {
+            OpenFile(path);
+            SelectCategory(0);
+            platform.ExpectMessage(QStringLiteral("2件のデータをインポートしました。"));
+            Button("btnImport")->click();
+            way.close();
+            EXPECT_FALSE(frmImport.isVisible());
+        });
+        platform.VerifyAllUsed();
+    }
+}
+
 TEST_F(ImportDialogTest, EveryShowingStartsEmpty)
 {
     db.AddCategory(QStringLiteral("予定"));
@@ -700,3 +768,26 @@ TEST_F(ImportDialogTest, ShowsTheBusyCursorWhileOpeningAFile)
 }
 
 } // namespace
+
+TEST_F(ImportDialogTest, OnA1280By900ScreenAtScale2TheDialogFitsWithEveryButtonWhole)
+{
+    // 1280 x 900 at scale 2 leaves 640 x 450, less the title bar.
+    const QSize room(640, 420);
+    RunDialog([&] {
+        EXPECT_LE(frmImport.minimumSizeHint().width(), room.width());
+        EXPECT_LE(frmImport.minimumSizeHint().height(), room.height());
+        frmImport.resize(room);
+        QApplication::processEvents();
+        for (QAbstractButton* button : frmImport.findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&frmImport) || button->objectName().startsWith(QLatin1String("qt_"))) continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_TRUE(frmImport.rect().contains(QRect(button->mapTo(&frmImport, QPoint()), button->size())));
+            EXPECT_GE(button->width(), button->minimumWidth());
+            EXPECT_GE(button->height(), button->minimumHeight());
+        }
+        // Each list keeps room for a whole row at least.
+        for (QTableView* list : {grdEvents(), grdError()})
+            EXPECT_GE(list->viewport()->height(), list->verticalHeader()->defaultSectionSize())
+                << list->objectName().toStdString();
+    });
+}

@@ -136,3 +136,25 @@ TEST(Form, OpensCentredOnItsParentWindowEveryTime)
         platform.ShowModal(form);
     }
 }
+
+TEST(Form, ADialogLargerThanTheScreenOpensFittedIntoIt)
+{
+    TScriptedPlatform platform;
+    QWidget owner;
+    owner.setGeometry(40, 30, 700, 500);
+    owner.show();
+    TForm form(platform, &owner);
+    form.setObjectName(QStringLiteral("frmProbe"));
+    const QSize screen = owner.screen()->availableGeometry().size();
+    // As a dialog laid out at 640 x 480 opens on a 1280 x 900 screen at scale 2.
+    for (const QSize wanted : {screen + QSize(0, 30), screen + QSize(200, 0), QSize(300, 200)}) {
+        SCOPED_TRACE(testing::Message() << wanted.width() << "x" << wanted.height());
+        form.resize(wanted);
+        platform.ExpectModal(QStringLiteral("frmProbe"), [&](TForm& shown) {
+            ExpectWholeOnScreen(shown);
+            EXPECT_EQ(shown.size(), wanted.boundedTo(screen - (shown.frameGeometry().size() - shown.size())));
+            shown.Close(mrCancel);
+        });
+        platform.ShowModal(form);
+    }
+}

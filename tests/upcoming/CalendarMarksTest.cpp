@@ -52,8 +52,9 @@ TEST_F(CalendarMarksTest, FebruaryMarksItsDaysByTheLeapDayRuleOfTheShownYear)
         calendar.setCurrentPage(page.year, page.month);
         EXPECT_EQ(BoldDays(calendar), page.bold);
     }
-    // A turned page leaves no mark behind on the days of the page before.
-    EXPECT_EQ(calendar.dateTextFormat().size(), 2);
+    // A turned page leaves no mark behind on the days of the page before: the two
+    // bold days of the page and today.
+    EXPECT_EQ(calendar.dateTextFormat().size(), 3);
 }
 
 TEST_F(CalendarMarksTest, UpdateMarksAddedAndUnmarksDeletedEvents)
@@ -84,4 +85,37 @@ TEST_F(CalendarMarksTest, TheMarksOfAMonthShowOneStateOfTheFile)
     EXPECT_TRUE(other.Tried());
     EXPECT_FALSE(other.Committed());
     EXPECT_EQ(BoldDays(calendar), std::vector<int>({5}));
+}
+
+TEST_F(CalendarMarksTest, TodayStaysMarkedBesideTheBoldOfDaysWithEvents)
+{
+    platform.SetToday(QDate(2024, 7, 14));
+    db.AddEvent(1980, 7, 14, QStringLiteral("今日の記念日"), category);
+    db.AddEvent(1980, 7, 20, QStringLiteral("別の日"), category);
+    calendar.setCurrentPage(2024, 7);
+    calendar.setSelectedDate(QDate(2024, 7, 3));
+    TCalendarMarks marks(calendar, platform);
+    const auto isToday = [&](const QDate& day) {
+        const QTextCharFormat format = calendar.dateTextFormat(day);
+        return format.fontUnderline() && format.background().style() != Qt::NoBrush;
+    };
+    const auto check = [&] {
+        EXPECT_EQ(BoldDays(calendar), std::vector<int>({14, 20}));
+        EXPECT_TRUE(isToday(QDate(2024, 7, 14)));
+        EXPECT_FALSE(isToday(QDate(2024, 7, 20)));
+        EXPECT_FALSE(isToday(QDate(2024, 7, 3)));
+    };
+    check();
+    // After a page turn away and back, and after the events change.
+    calendar.setCurrentPage(2024, 9);
+    EXPECT_TRUE(isToday(QDate(2024, 7, 14)));
+    calendar.setCurrentPage(2024, 7);
+    check();
+    marks.Update();
+    check();
+    // Without events on it today is marked all the same, and not bold.
+    db.Connection().ExecSQL("DELETE FROM events WHERE title = '今日の記念日';");
+    marks.Update();
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>({20}));
+    EXPECT_TRUE(isToday(QDate(2024, 7, 14)));
 }

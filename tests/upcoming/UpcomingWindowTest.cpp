@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -305,4 +306,26 @@ TEST_F(UpcomingWindowTest, MeasurementsAreKeptOnlyWhenChanged)
     EXPECT_EQ(frmUpcoming.size(), QSize(700, 450));
     EXPECT_EQ(List.horizontalHeader()->sectionSize(5), 260);
     EXPECT_EQ(List.horizontalHeader()->sectionSize(0), 130);
+}
+
+TEST_F(UpcomingWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUntilTheUserResizes)
+{
+    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormWidth, 3000);
+    TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormHeight, 2000);
+    const auto stored = [this] {
+        return db.ScalarText("SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings WHERE key "
+                             "LIKE 'FormUpcoming%' ORDER BY key);");
+    };
+    Open();
+    const QRect available = frmUpcoming.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(frmUpcoming.frameGeometry()));
+    const QWidget& close = Find<QPushButton>(frmUpcoming, "btnClose");
+    EXPECT_TRUE(frmUpcoming.rect().contains(QRect(close.mapTo(&frmUpcoming, QPoint()), close.size())));
+    frmUpcoming.Close(mrCancel);
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=2000 FormUpcomingWidth=3000"));
+
+    Open();
+    frmUpcoming.resize(600, 400);
+    frmUpcoming.Close(mrCancel);
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=400 FormUpcomingWidth=600"));
 }
