@@ -48,6 +48,10 @@ TUpcomingFormat ParseFormat(const QString& text)
 
 } // namespace
 
+// Read by hand rather than with QCommandLineParser: its messages ("Unknown option ...") are
+// Qt's English texts unless Qt's translation catalogue is loaded at run time, and then in Qt's
+// wording, and its help text has a layout of its own. The program's messages name what is
+// wrong and what is expected, in Japanese, and its help is written out whole.
 TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments)
 {
     TUpcomingOptions options;
