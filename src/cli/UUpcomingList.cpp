@@ -1,5 +1,6 @@
 #include "cli/UUpcomingList.h"
 
+#include "common/UDisplayWidth.h"
 #include "common/UOccasionText.h"
 
 #include <QJsonDocument>
@@ -26,24 +27,49 @@ QString RecordedText(const TEvent& event)
         .arg(event.Day(), 2, 10, QLatin1Char('0'));
 }
 
-QString TextLine(const TUpcomingItem& item)
+QString UntilText(const TUpcomingItem& item) { return DaysUntilText(item.DaysUntil, item.FirstIsToday); }
+
+// The fields of a text line, in their order.
+QStringList TextFields(const TUpcomingItem& item)
 {
-    QStringList fields{UpcomingDayText(item.Day), DaysUntilText(item.DaysUntil)};
-    if (const QString years = YearsSinceText(item.YearsSince); !years.isEmpty()) fields << years;
-    fields << OneLineText(item.Category) << OneLineText(item.Title);
-    return fields.join(QStringLiteral("  "));
+    return {UpcomingDayText(item.Day),       UntilText(item),
+            YearsSinceText(item.YearsSince), u'(' + item.RecordedDate + u')',
+            OneLineText(item.Category),      OneLineText(item.Title)};
+}
+
+// The text lines of the rows, their columns lined up by display width; the last
+// column (the title) is not filled.
+QStringList TextLines(const TUpcomingList& items)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(items.size());
+    QList<int> widths;
+    for (const TUpcomingItem& item : items) {
+        rows.push_back(TextFields(item));
+        widths.resize(rows.back().size());
+        for (qsizetype column = 0; column < rows.back().size(); ++column)
+            widths[column] = std::max(widths[column], DisplayWidth(rows.back()[column]));
+    }
+    QStringList lines;
+    for (QStringList& fields : rows) {
+        for (qsizetype column = 0; column + 1 < fields.size(); ++column)
+            fields[column] = PadToWidth(fields[column], widths[column]);
+        lines << fields.join(QStringLiteral("  "));
+    }
+    return lines;
 }
 
 } // namespace
 
-TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, QTextStream& warnings)
+TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, const QDate& today,
+                               QTextStream& warnings)
 {
     TUpcomingList items;
     items.reserve(occurrences.size());
     QStringList unsound;
     for (const TEventOccurrence& occurrence : occurrences) {
         const TEvent& event = *occurrence.Event;
-        items.push_back({event.Id(), occurrence.Day, int(first.daysTo(occurrence.Day)),
+        items.push_back({event.Id(), occurrence.Day, int(first.daysTo(occurrence.Day)), first == today,
                          occurrence.Day.year() - event.Year(), RecordedText(event), event.CategoryName(), event.Title(),
                          event.Content(), event.RowFaults()});
         if (event.RowFaults() != NoRowFault && !unsound.contains(QString::number(event.Id())))
@@ -71,20 +97,22 @@ QString OneLineText(QString text)
     return text;
 }
 
-void WriteUpcomingText(const TUpcomingList& items, QTextStream& out)
+void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QTextStream& out)
 {
-    for (const TUpcomingItem& item : items) out << TextLine(item) << '\n';
+    if (items.empty()) {
+        out << QStringLiteral("該当する記念日はありません (%1 から %2 日間)\n").arg(IsoText(span.First)).arg(span.Days);
+        return;
+    }
+    for (const QString& line : TextLines(items)) out << line << '\n';
 }
 
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
 {
-    out << QStringLiteral("日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n");
+    out << QStringLiteral("日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル\n");
     for (const TUpcomingItem& item : items) {
-        out << QStringList{IsoText(item.Day),
-                           WeekdayText(item.Day),
-                           DaysUntilText(item.DaysUntil),
-                           YearsSinceText(item.YearsSince),
-                           OneLineText(item.Category),
+        out << QStringList{IsoText(item.Day),      WeekdayText(item.Day),
+                           UntilText(item),        YearsSinceText(item.YearsSince),
+                           item.RecordedDate,      OneLineText(item.Category),
                            OneLineText(item.Title)}
                    .join(u'\t')
             << '\n';
@@ -115,9 +143,8 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
 
 TNotification UpcomingNotification(const TUpcomingList& items)
 {
-    QStringList lines;
     const qsizetype shown = std::min<qsizetype>(qsizetype(items.size()), NotificationMaxRows);
-    for (qsizetype i = 0; i < shown; ++i) lines << TextLine(items[std::size_t(i)]);
+    QStringList lines = TextLines(TUpcomingList(items.begin(), items.begin() + shown));
     if (qsizetype(items.size()) > shown) lines << QStringLiteral("ほか%1件").arg(qsizetype(items.size()) - shown);
     return {QStringLiteral("今後の記念日"), lines.join(u'\n')};
 }

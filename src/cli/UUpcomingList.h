@@ -10,10 +10,11 @@
 
 struct TUpcomingItem {
     int Id = -1;
-    QDate Day;            // the day the event falls on
-    int DaysUntil = 0;    // from the first day of the span
-    int YearsSince = 0;   // the falling day's year minus the recorded year
-    QString RecordedDate; // the event's own date as yyyy-mm-dd, its stored digits when no calendar date
+    QDate Day;                // the day the event falls on
+    int DaysUntil = 0;        // from the first day of the span
+    bool FirstIsToday = true; // the span starts today: its days read 今日, 明日 rather than 当日, 翌日
+    int YearsSince = 0;       // the falling day's year minus the recorded year
+    QString RecordedDate;     // the event's own date as yyyy-mm-dd, its stored digits when no calendar date
     QString Category;
     QString Title;
     QString Detail;
@@ -21,11 +22,18 @@ struct TUpcomingItem {
 };
 using TUpcomingList = std::vector<TUpcomingItem>;
 
+// The days listed: the first one and how many.
+struct TUpcomingSpan {
+    QDate First;
+    int Days = 0;
+};
+
 // The rows of the occurrences, counted from the span's first day, in their order.
 // Every occurrence is a row, also one read from a stored row that breaks the table's
 // meaning (its date no calendar date, its month-day not its date's); when there are
 // such rows, one warning line naming their ids goes to warnings.
-TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, QTextStream& warnings);
+TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, const QDate& today,
+                               QTextStream& warnings);
 
 // "2025-03-01(土)"
 QString UpcomingDayText(const QDate& day);
@@ -36,12 +44,16 @@ QString UpcomingDayText(const QDate& day);
 // stored text can move the cursor, retitle the terminal or break the line.
 QString OneLineText(QString text);
 
-// The rows are written to the stream as each is made; the stream encodes UTF-8.
-// One line per row: day, days until, years since (left out when empty), category,
-// title, separated by two blanks. Category and title pass through OneLineText.
-void WriteUpcomingText(const TUpcomingList& items, QTextStream& out);
-// A header line and one line per row: day, weekday, days until, years since,
-// category, title, separated by tabs. Category and title pass through OneLineText.
+// The stream encodes UTF-8.
+// One line per row: day, days until, years since, recorded date in brackets, category,
+// title, separated by two blanks; every column but the title is filled with blanks to
+// the display width of its widest value (a full-width character takes two columns),
+// so that the columns line up in a terminal, and an absent value (no whole year) leaves
+// its column blank. Category and title pass through OneLineText. When no row falls in
+// the span, one line says so and names the span.
+void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QTextStream& out);
+// A header line and one line per row: day, weekday, days until, years since, recorded
+// date, category, title, separated by tabs. Category and title pass through OneLineText.
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out);
 // An array of objects (id, date, weekday, daysUntil, yearsSince, recordedDate,
 // category, title, detail), one a line. Texts are kept exactly as stored (JSON
@@ -55,5 +67,5 @@ struct TNotification {
 };
 // The most rows a notification lists; the rest are counted in its last line.
 constexpr int NotificationMaxRows = 10;
-// The body's lines are the text output's lines.
+// The body's lines are the text output's lines of the rows it lists.
 TNotification UpcomingNotification(const TUpcomingList& items);

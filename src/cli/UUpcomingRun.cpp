@@ -104,10 +104,10 @@ TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& firs
     return all;
 }
 
-void WriteList(const TUpcomingList& items, TUpcomingFormat format, QTextStream& out)
+void WriteList(const TUpcomingList& items, TUpcomingFormat format, const TUpcomingSpan& span, QTextStream& out)
 {
     switch (format) {
-    case TUpcomingFormat::Text: WriteUpcomingText(items, out); break;
+    case TUpcomingFormat::Text: WriteUpcomingText(items, span, out); break;
     case TUpcomingFormat::Tsv: WriteUpcomingTsv(items, out); break;
     case TUpcomingFormat::Json: WriteUpcomingJson(items, out); break;
     }
@@ -128,13 +128,14 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
     const bool defaultFile = options.Database.isEmpty();
     const QString path = defaultFile ? context.DefaultDatabase : options.Database;
     const QDate first = options.From.value_or(context.Today);
+    const TUpcomingSpan span{first, options.Days};
 
     if (StateOfFile(path) == TFileState::Missing) {
         if (!defaultFile) throw ECommandError(1, QStringLiteral("データベースファイルがありません: %1").arg(path));
         // The program's own file not made yet: nothing has been stored. Nothing is made here.
         if (options.Notify) return 0;
         err << Program << QStringLiteral(": まだデータがありません (%1 はまだ作られていません)\n").arg(path);
-        WriteList({}, options.Format, out);
+        WriteList({}, options.Format, span, out);
         return 0;
     }
 
@@ -155,13 +156,13 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
             if (!HasEventTables()) throw NotMarluneDatabase(path);
             occurrences = ReadSpan(options, first, path);
         }
-        items = MakeUpcomingList(occurrences, first, err);
+        items = MakeUpcomingList(occurrences, first, context.Today, err);
     } catch (const EDataBaseError& e) {
         throw DatabaseError(e, path);
     }
 
     if (!options.Notify) {
-        WriteList(items, options.Format, out);
+        WriteList(items, options.Format, span, out);
         return 0;
     }
     if (items.empty()) return 0;

@@ -11,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 
 namespace {
 
@@ -19,6 +20,14 @@ constexpr TUpcomingMeasure ColumnMeasures[] = {
     TUpcomingMeasure::DayWidth,      TUpcomingMeasure::UntilWidth,    TUpcomingMeasure::YearsWidth,
     TUpcomingMeasure::RecordedWidth, TUpcomingMeasure::CategoryWidth, TUpcomingMeasure::TitleWidth,
 };
+
+// Which days the list covers: "2027年2月27日(土)から3日間". A span cut short by the
+// last day there is counts only the days listed.
+QString SpanText(const QDate& first, int days)
+{
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return QStringLiteral("%1から%2日間").arg(japanese.toString(first, QStringLiteral("yyyy年M月d日(ddd)"))).arg(days);
+}
 
 } // namespace
 
@@ -60,7 +69,7 @@ void TfrmUpcoming::FormShow()
 void TfrmUpcoming::FormClose()
 {
     StoreMeasures();
-    FModel->Reset({}, {}, {}, {});
+    FModel->Reset({}, {}, {}, {}, {});
 }
 
 void TfrmUpcoming::SetFirstDay(const QDate& day)
@@ -99,8 +108,10 @@ void TfrmUpcoming::LoadEvents()
     // A span over the new year is read in one statement per year: a commit between
     // them would list an event moved across the new year twice or not at all.
     const TReadTransaction reading;
-    FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), Platform().Today(),
-                  TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
+    // The list stops at 9999-12-31, as the day list does; the label says so.
+    ui->lblSpan->setText(SpanText(FFirstDay, int(FFirstDay.daysTo(std::min(last, QDate(9999, 12, 31)))) + 1));
+    FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), FFirstDay,
+                  Platform().Today(), TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
     SelectRow(-1);
 }
 

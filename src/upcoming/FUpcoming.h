@@ -1,7 +1,8 @@
 #pragma once
 // The window of what is coming: the events falling on the next days, starting with the
-// day on show in the main window, with how far off each day is and the years since the
-// recorded date. Shown without waiting; a row opens the event editor.
+// day on show in the main window, with how far each day is from that first day and the
+// years since the recorded date; a line above the list names the first day and the
+// number of days. Shown without waiting; a row opens the event editor.
 #include "platform/UForm.h"
 
 #include <QDate>

@@ -6,11 +6,12 @@
 
 TUpcomingModel::TUpcomingModel(QObject* parent) : QAbstractTableModel(parent) { }
 
-void TUpcomingModel::Reset(TEventOccurrenceList occurrences, const QDate& today, const QString& dayPattern,
-                           const QString& recordedPattern)
+void TUpcomingModel::Reset(TEventOccurrenceList occurrences, const QDate& first, const QDate& today,
+                           const QString& dayPattern, const QString& recordedPattern)
 {
     beginResetModel();
     FOccurrences = std::move(occurrences);
+    FFirst = first;
     FToday = today;
     FDayPattern = dayPattern;
     FRecordedPattern = recordedPattern;
@@ -30,8 +31,6 @@ int TUpcomingModel::rowCount(const QModelIndex& parent) const
 
 int TUpcomingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-QString TUpcomingModel::UntilText(const QDate& today, const QDate& day) { return DaysUntilText(today.daysTo(day)); }
-
 QString TUpcomingModel::YearsText(const TEventOccurrence& occurrence)
 {
     return YearsSinceText(occurrence.Day.year() - occurrence.Event->Year());
@@ -47,7 +46,7 @@ QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
     case colDay: return FormatDatePattern(FDayPattern, occurrence->Day);
-    case colUntil: return UntilText(FToday, occurrence->Day);
+    case colUntil: return DaysUntilText(FFirst, occurrence->Day, FToday);
     case colYears: return YearsText(*occurrence);
     case colRecorded: return TEventListModel::DateText(event, FRecordedPattern);
     case colCategory: return event.CategoryName();

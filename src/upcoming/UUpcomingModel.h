@@ -1,6 +1,7 @@
 #pragma once
 // The events falling on the coming days, shown as six read-only columns: the day an
-// event falls on, how far that day is from today, the years since the recorded date,
+// event falls on, how far that day is from the first day of the list, the years since
+// the recorded date,
 // the recorded date, the category and the title. The model owns the rows it shows.
 #include "storage/MEvent.h"
 
@@ -15,8 +16,9 @@ public:
     explicit TUpcomingModel(QObject* parent = nullptr);
 
     // Shows these rows in place of the old ones: the falling day in dayPattern, the
-    // recorded date in recordedPattern, and the days counted from today.
-    void Reset(TEventOccurrenceList occurrences, const QDate& today, const QString& dayPattern,
+    // recorded date in recordedPattern, and the days counted from the list's first day
+    // (named as from today when the list starts today).
+    void Reset(TEventOccurrenceList occurrences, const QDate& first, const QDate& today, const QString& dayPattern,
                const QString& recordedPattern);
     // The row's event and day; nullptr outside the rows.
     const TEventOccurrence* OccurrenceAt(int row) const;
@@ -26,13 +28,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // "今日", "明日", "N日後"; a day before today "N日前".
-    static QString UntilText(const QDate& today, const QDate& day);
     // The falling day's year minus the recorded year as "N年"; empty below 1.
     static QString YearsText(const TEventOccurrence& occurrence);
 
 private:
     TEventOccurrenceList FOccurrences;
+    QDate FFirst;
     QDate FToday;
     QString FDayPattern;
     QString FRecordedPattern;

@@ -96,7 +96,9 @@ TEST_F(UpcomingErrorTest, OnlyTheProgramsOwnMissingFileIsNoDataYetAndNothingIsMa
     struct {
         const char* format;
         const char* out;
-    } cases[] = {{"text", ""}, {"tsv", "日付\t曜日\tあと\t経過\tカテゴリー\tタイトル\n"}, {"json", "[\n]\n"}};
+    } cases[] = {{"text", "該当する記念日はありません (2024-02-27 から 7 日間)\n"},
+                 {"tsv", "日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル\n"},
+                 {"json", "[\n]\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         const TRunResult r = RunPlain({QStringLiteral("--format"), QString::fromUtf8(c.format)});
@@ -293,10 +295,10 @@ TEST_F(UpcomingErrorTest, UnsoundStoredRowsAreListedWithOneWarningNamingThem)
     const TRunResult text = Run(Args("--from 2023-02-28 --days 1"));
     EXPECT_EQ(text.Status, 0);
     EXPECT_EQ(text.Out,
-              QStringLiteral("2023-02-28(火)  今日  33年  家族  moved\n"
-                             "2023-02-28(火)  今日  23年  家族  A\n"
-                             "2023-02-28(火)  今日  2年  家族  month13\n"
-                             "2023-02-28(火)  今日  家族  bad\n"));
+              QStringLiteral("2023-02-28(火)  当日  33年  (1990-05-05)  家族  moved\n"
+                             "2023-02-28(火)  当日  23年  (2000-02-28)  家族  A\n"
+                             "2023-02-28(火)  当日  2年   (2021-13-28)  家族  month13\n"
+                             "2023-02-28(火)  当日        (2023-02-29)  家族  bad\n"));
     EXPECT_EQ(text.Err, warning);
 
     const TRunResult json = Run(Args("--from 2023-02-28 --days 1 --format json"));
@@ -373,7 +375,7 @@ TEST_F(UpcomingErrorTest, TheProgramFailsWhenItsStandardOutputIsFullOrClosed)
         } else {
             EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
             EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
-                      QStringLiteral("2024-02-28(水)  明日  24年  家族  A\n"));
+                      QStringLiteral("2024-02-28(水)  翌日  24年  (2000-02-28)  家族  A\n"));
         }
     }
 }

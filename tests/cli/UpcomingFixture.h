@@ -17,6 +17,8 @@ public:
     QString FailWith; // not empty: raise this message instead of sending
 };
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 struct TRunResult {
     int Status = -1;
     QString Out;

@@ -4,6 +4,7 @@
 #include "UpcomingFixture.h"
 
 #include "cli/UUpcomingList.h"
+#include "common/UDisplayWidth.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,25 +43,35 @@ QString Lines(std::initializer_list<const char*> lines)
 
 } // namespace
 
-TEST_F(UpcomingOutputTest, TextListsEachFallingDayWithDaysUntilYearsSinceCategoryAndTitle)
+TEST_F(UpcomingOutputTest, TextListsEachFallingDayWithDaysUntilYearsSinceRecordedDateCategoryAndTitle)
 {
+    // Today is 2024-02-27: a span from today says 明日, one from another day 翌日.
     struct {
         const char* from;
         const char* days;
         QString text;
     } cases[] = {
         {"2023-02-27", "4",
-         Lines({"2023-02-28(火)  明日  23年  家族  A", "2023-02-28(火)  明日  23年  仕事  B",
-                "2023-02-28(火)  明日  15年  家族  L228", "2023-03-01(水)  2日後  22年  仕事  M",
-                "2023-03-01(水)  2日後  11年  家族  L301"})},
+         Lines({"2023-02-28(火)  翌日   23年  (2000-02-28)  家族  A",
+                "2023-02-28(火)  翌日   23年  (2000-02-28)  仕事  B",
+                "2023-02-28(火)  翌日   15年  (2008-02-29)  家族  L228",
+                "2023-03-01(水)  2日後  22年  (2001-03-01)  仕事  M",
+                "2023-03-01(水)  2日後  11年  (2012-02-29)  家族  L301"})},
         {"2024-02-27", "4",
-         Lines({"2024-02-28(水)  明日  24年  家族  A", "2024-02-28(水)  明日  24年  仕事  B",
-                "2024-02-29(木)  2日後  20年  家族  Lskip", "2024-02-29(木)  2日後  16年  家族  L228",
-                "2024-02-29(木)  2日後  12年  家族  L301", "2024-03-01(金)  3日後  23年  仕事  M"})},
+         Lines({"2024-02-28(水)  明日   24年  (2000-02-28)  家族  A",
+                "2024-02-28(水)  明日   24年  (2000-02-28)  仕事  B",
+                "2024-02-29(木)  2日後  20年  (2004-02-29)  家族  Lskip",
+                "2024-02-29(木)  2日後  16年  (2008-02-29)  家族  L228",
+                "2024-02-29(木)  2日後  12年  (2012-02-29)  家族  L301",
+                "2024-03-01(金)  3日後  23年  (2001-03-01)  仕事  M"})},
+        // No whole year since N's recorded date: its column stays, blank.
         {"2024-12-30", "4",
-         Lines({"2024-12-30(月)  今日  4年  仕事  T ab line", "2024-12-31(火)  明日  25年  家族  Y",
-                "2025-01-01(水)  2日後  1年  家族  Q", "2025-01-01(水)  2日後  仕事  N"})},
-        {"2024-03-02", "30", QString()},
+         Lines({"2024-12-30(月)  当日   4年   (2020-12-30)  仕事  T ab line",
+                "2024-12-31(火)  翌日   25年  (1999-12-31)  家族  Y",
+                "2025-01-01(水)  2日後  1年   (2024-01-01)  家族  Q",
+                "2025-01-01(水)  2日後        (2030-01-01)  仕事  N"})},
+        // Nothing in the span: one line that says so and names the span.
+        {"2024-03-02", "30", Lines({"該当する記念日はありません (2024-03-02 から 30 日間)"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
@@ -77,7 +88,31 @@ TEST_F(UpcomingOutputTest, TheSpanStartsTodayAndRunsSevenDaysWhenNotGiven)
     context.Today = QDate(2024, 12, 25);
     const TRunResult r = Run({});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, Lines({"2024-12-30(月)  5日後  4年  仕事  T ab line", "2024-12-31(火)  6日後  25年  家族  Y"}));
+    EXPECT_EQ(r.Out,
+              Lines({"2024-12-30(月)  5日後  4年   (2020-12-30)  仕事  T ab line",
+                     "2024-12-31(火)  6日後  25年  (1999-12-31)  家族  Y"}));
+}
+
+TEST_F(UpcomingOutputTest, TextColumnsLineUpByDisplayWidthWithFullWidthCharactersCountingTwo)
+{
+    // "Work 2" has more characters than "家族" but the same display width plus two; a
+    // column filled by the number of characters would start the titles apart.
+    const int latin = db.AddCategory(QStringLiteral("Work 2"));
+    const int wide = db.AddCategory(QStringLiteral("ＡＢＣ"));
+    db.AddEvent(2010, 6, 1, QStringLiteral("W"), latin);
+    db.AddEvent(2015, 6, 1, QStringLiteral("F"), family);
+    db.AddEvent(1925, 6, 1, QStringLiteral("Z"), wide);
+    db.AddEvent(2025, 6, 10, QStringLiteral("D"), family);
+    const TRunResult r = Run({QStringLiteral("--from=2025-06-01"), QStringLiteral("--days=10")});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out,
+              Lines({"2025-06-01(日)  当日   100年  (1925-06-01)  ＡＢＣ  Z",
+                     "2025-06-01(日)  当日   15年   (2010-06-01)  Work 2  W",
+                     "2025-06-01(日)  当日   10年   (2015-06-01)  家族    F",
+                     "2025-06-10(火)  9日後         (2025-06-10)  家族    D"}));
+    // Every title starts at the same display column.
+    for (const QString& line : r.Out.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_EQ(DisplayWidth(line.left(line.lastIndexOf(QStringLiteral("  ")) + 2)), 52) << line.toStdString();
 }
 
 TEST_F(UpcomingOutputTest, CategoryKeepsTheEventsOfTheCategoryWithExactlyThatName)
@@ -89,24 +124,34 @@ TEST_F(UpcomingOutputTest, CategoryKeepsTheEventsOfTheCategoryWithExactlyThatNam
                     QStringLiteral("2"), QStringLiteral("--category"), QString::fromUtf8(category)})
             .Out;
     };
-    EXPECT_EQ(titlesFor("仕事"), Lines({"2023-02-28(火)  今日  23年  仕事  B", "2023-03-01(水)  明日  22年  仕事  M"}));
+    EXPECT_EQ(titlesFor("仕事"),
+              Lines({"2023-02-28(火)  当日  23年  (2000-02-28)  仕事  B",
+                     "2023-03-01(水)  翌日  22年  (2001-03-01)  仕事  M"}));
     // Two categories share the name 家族: the events of both, in the usual order.
-    EXPECT_EQ(titlesFor("家族"),
-              Lines({"2023-02-28(火)  今日  33年  家族  C", "2023-02-28(火)  今日  23年  家族  A",
-                     "2023-02-28(火)  今日  15年  家族  L228", "2023-03-01(水)  明日  11年  家族  L301"}));
+    EXPECT_EQ(
+        titlesFor("家族"),
+        Lines({"2023-02-28(火)  当日  33年  (1990-02-28)  家族  C", "2023-02-28(火)  当日  23年  (2000-02-28)  家族  A",
+               "2023-02-28(火)  当日  15年  (2008-02-29)  家族  L228",
+               "2023-03-01(水)  翌日  11年  (2012-02-29)  家族  L301"}));
 }
 
-TEST_F(UpcomingOutputTest, TsvHasAHeaderAndTheSameFieldsSeparatedByTabs)
+TEST_F(UpcomingOutputTest, TsvHasAHeaderAndTheSameFieldsWithTheRecordedDateSeparatedByTabs)
 {
     const TRunResult r =
         Run({QStringLiteral("--from=2024-12-30"), QStringLiteral("--days=4"), QStringLiteral("--format=tsv")});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out,
-              Lines({"日付\t曜日\tあと\t経過\tカテゴリー\tタイトル", "2024-12-30\t月\t今日\t4年\t仕事\tT ab line",
-                     "2024-12-31\t火\t明日\t25年\t家族\tY", "2025-01-01\t水\t2日後\t1年\t家族\tQ",
-                     "2025-01-01\t水\t2日後\t\t仕事\tN"}));
+    EXPECT_EQ(
+        r.Out,
+        Lines({"日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル",
+               "2024-12-30\t月\t当日\t4年\t2020-12-30\t仕事\tT ab line",
+               "2024-12-31\t火\t翌日\t25年\t1999-12-31\t家族\tY", "2025-01-01\t水\t2日後\t1年\t2024-01-01\t家族\tQ",
+               "2025-01-01\t水\t2日後\t\t2030-01-01\t仕事\tN"}));
+    // From today the first days read 今日 and 明日; nothing in the span is the header alone.
+    EXPECT_EQ(Run({QStringLiteral("--from=2024-02-27"), QStringLiteral("--days=2"), QStringLiteral("--format=tsv")})
+                  .Out.section(u'\n', 1, 1),
+              QStringLiteral("2024-02-28\t水\t明日\t24年\t2000-02-28\t家族\tA"));
     EXPECT_EQ(Run({QStringLiteral("--from=2024-03-02"), QStringLiteral("--format=tsv")}).Out,
-              Lines({"日付\t曜日\tあと\t経過\tカテゴリー\tタイトル"}));
+              Lines({"日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル"}));
 }
 
 TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
@@ -170,8 +215,8 @@ TEST_F(UpcomingOutputTest, TheNotificationListsTenEventsAndCountsTheRest)
         int lines;
         const char* last;
     } cases[] = {
-        {0, 1, 6, "2024-03-01(金)  3日後  23年  仕事  M"},
-        {4, 1, 10, "2024-03-01(金)  3日後  10年  家族  E4"},
+        {0, 1, 6, "2024-03-01(金)  3日後  23年  (2001-03-01)  仕事  M"},
+        {4, 1, 10, "2024-03-01(金)  3日後  10年  (2014-03-01)  家族  E4"},
         {6, 1, 11, "ほか2件"},
     };
     int added = 0;
@@ -189,7 +234,7 @@ TEST_F(UpcomingOutputTest, TheNotificationListsTenEventsAndCountsTheRest)
         EXPECT_EQ(notifier.Sent[0].Summary, QStringLiteral("今後の記念日"));
         const QStringList lines = notifier.Sent[0].Body.split(u'\n');
         EXPECT_EQ(lines.size(), c.lines);
-        EXPECT_EQ(lines.front(), QStringLiteral("2024-02-28(水)  明日  24年  家族  A"));
+        EXPECT_EQ(lines.front(), QStringLiteral("2024-02-28(水)  明日   24年  (2000-02-28)  家族  A"));
         EXPECT_EQ(lines.back(), QString::fromUtf8(c.last));
     }
 }
@@ -251,12 +296,14 @@ TEST_F(UpcomingOutputTest, StoredControlCharactersAreReplacedInTextTsvAndNotific
                                                  "1m");
     const QStringList span{QStringLiteral("--from=2025-06-01"), QStringLiteral("--days=1")};
 
-    EXPECT_EQ(Run(span).Out, QStringLiteral("2025-06-01(日)  今日  15年  %1  %2\n").arg(shownCategory, shown));
+    EXPECT_EQ(Run(span).Out,
+              QStringLiteral("2025-06-01(日)  当日  15年  (2010-06-01)  %1  %2\n").arg(shownCategory, shown));
     EXPECT_EQ(Run(span + QStringList{QStringLiteral("--format=tsv")}).Out.section(u'\n', 1),
-              QStringLiteral("2025-06-01\t日\t今日\t15年\t%1\t%2\n").arg(shownCategory, shown));
+              QStringLiteral("2025-06-01\t日\t当日\t15年\t2010-06-01\t%1\t%2\n").arg(shownCategory, shown));
     ASSERT_EQ(Run(span + QStringList{QStringLiteral("--notify")}).Status, 0);
     ASSERT_EQ(notifier.Sent.size(), 1u);
-    EXPECT_EQ(notifier.Sent[0].Body, QStringLiteral("2025-06-01(日)  今日  15年  %1  %2").arg(shownCategory, shown));
+    EXPECT_EQ(notifier.Sent[0].Body,
+              QStringLiteral("2025-06-01(日)  当日  15年  (2010-06-01)  %1  %2").arg(shownCategory, shown));
 
     const TRunResult json = Run(span + QStringList{QStringLiteral("--format=json")});
     const QJsonObject row = QJsonDocument::fromJson(json.Out.toUtf8()).array()[0].toObject();

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,12 +126,44 @@ TEST_F(UpcomingWindowTest, ListsTheComingDaysWithHowFarOffAndTheYearsSince)
     Days.setValue(3);
     frmUpcoming.SetFirstDay(QDate(2024, 2, 28));
     EXPECT_EQ(Titles(), QStringList({"閏日", "閏日なし"}));
-    EXPECT_EQ(Row(1), QStringList({"2024年2月29日(木)", "374日後", "24年", "2000-02-29", "仕事", "閏日なし"}));
-
-    // A first day before today counts the days back.
-    frmUpcoming.SetFirstDay(QDate(2023, 2, 19));
-    EXPECT_EQ(Row(0), QStringList({"2023年2月19日(日)", "1日前", "2年", "2021-02-19", "家庭", "昨日の"}));
+    EXPECT_EQ(Row(1), QStringList({"2024年2月29日(木)", "翌日", "24年", "2000-02-29", "仕事", "閏日なし"}));
     EXPECT_EQ(Detail.toPlainText(), QString());
+}
+
+TEST_F(UpcomingWindowTest, TheDaysAreCountedFromTheFirstListedDayWhichTheWindowNames)
+{
+    db.AddEvent(2021, 2, 19, QStringLiteral("昨日の"), home);
+    db.AddEvent(2021, 2, 20, QStringLiteral("今日の"), home);
+    db.AddEvent(2021, 2, 21, QStringLiteral("明日の"), home);
+    db.AddEvent(2021, 5, 16, QStringLiteral("五月の"), home);
+    db.AddEvent(2021, 5, 17, QStringLiteral("五月の翌日"), home);
+    QLabel& span = Find<QLabel>(frmUpcoming, "lblSpan");
+    const struct {
+        QDate first;
+        int days;
+        const char* span;
+        QStringList until; // of every row, in order
+    } cases[] = {
+        // Today: counted as from today.
+        {QDate(2023, 2, 20), 3, "2023年2月20日(月)から3日間", {"今日", "明日"}},
+        // A past day: its own day and the one after, not "1日前".
+        {QDate(2023, 2, 19), 3, "2023年2月19日(日)から3日間", {"当日", "翌日", "2日後"}},
+        // A later day: not "85日後" from today.
+        {QDate(2023, 5, 16), 2, "2023年5月16日(火)から2日間", {"当日", "翌日"}},
+        {QDate(2023, 5, 15), 7, "2023年5月15日(月)から7日間", {"翌日", "2日後"}},
+        // The list stops at the last day there is, and so does the count of days.
+        {QDate(9999, 12, 30), 5, "9999年12月30日(木)から2日間", {}},
+    };
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.span);
+        Days.setValue(c.days);
+        frmUpcoming.SetFirstDay(c.first);
+        EXPECT_EQ(span.text(), QString::fromUtf8(c.span));
+        EXPECT_EQ(Column(1), c.until);
+    }
+    // The header still reads あと.
+    EXPECT_EQ(List.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("あと"));
 }
 
 TEST_F(UpcomingWindowTest, AListOverTheNewYearShowsOneStateOfTheFile)
