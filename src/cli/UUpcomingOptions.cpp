@@ -55,6 +55,7 @@ TUpcomingFormat ParseFormat(const QString& text)
 TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments)
 {
     TUpcomingOptions options;
+    QStringList given;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString name = arguments[i];
         std::optional<QString> inlineValue;
@@ -62,6 +63,9 @@ TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments)
             inlineValue = name.mid(eq + 1);
             name.truncate(eq);
         }
+        if (given.contains(name))
+            throw ECommandError(UsageStatus, QStringLiteral("オプション %1 が2回以上指定されています").arg(name));
+        given << name;
         const auto value = [&]() -> QString {
             if (inlineValue) return *inlineValue;
             if (i + 1 >= arguments.size())
@@ -96,6 +100,10 @@ TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments)
             throw ECommandError(UsageStatus, QStringLiteral("知らないオプションです: %1").arg(name));
         else
             throw ECommandError(UsageStatus, QStringLiteral("余分な引数があります: %1").arg(name));
+    }
+    if (options.Notify && given.contains(QLatin1String("--format"))) {
+        throw ECommandError(
+            UsageStatus, QStringLiteral("--notify と --format は一緒に指定できません (通知には出力形式がありません)"));
     }
     return options;
 }

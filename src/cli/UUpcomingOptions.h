@@ -32,9 +32,10 @@ struct TUpcomingOptions {
 };
 
 // Reads the arguments (without the program name). "--name value" and "--name=value"
-// both work; a repeated option keeps its last value. Raises ECommandError with
-// status 2 for an unknown option, a missing value, a stray argument or an unknown
-// format, and with status 1 for a date or a number of days that is not valid.
+// both work. Raises ECommandError with status 2 for an unknown option, a missing
+// value, a stray argument, an unknown format, an option given twice (which of the two
+// was meant cannot be told) or --notify with --format (a notification has no format),
+// and with status 1 for a date or a number of days that is not valid.
 TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments);
 
 // The --help text.

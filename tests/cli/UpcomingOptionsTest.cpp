@@ -23,8 +23,8 @@ TEST(UpcomingOptionsTest, NoArgumentsGiveTheDefaults)
 
 TEST(UpcomingOptionsTest, EveryOptionIsReadWithItsValueApartOrAfterAnEqualsSign)
 {
-    for (const char* line : {"--from 2024-02-29 --days 366 --category 家族 --format json --db /x/a.db --notify",
-                             "--from=2024-02-29 --days=366 --category=家族 --format=json --db=/x/a.db --notify"}) {
+    for (const char* line : {"--from 2024-02-29 --days 366 --category 家族 --format json --db /x/a.db",
+                             "--from=2024-02-29 --days=366 --category=家族 --format=json --db=/x/a.db"}) {
         SCOPED_TRACE(line);
         const TUpcomingOptions o = ParseUpcomingArguments(Args(line));
         EXPECT_EQ(o.From, QDate(2024, 2, 29));
@@ -32,9 +32,11 @@ TEST(UpcomingOptionsTest, EveryOptionIsReadWithItsValueApartOrAfterAnEqualsSign)
         EXPECT_EQ(o.Category, QStringLiteral("家族"));
         EXPECT_EQ(o.Format, TUpcomingFormat::Json);
         EXPECT_EQ(o.Database, QStringLiteral("/x/a.db"));
-        EXPECT_TRUE(o.Notify);
+        EXPECT_FALSE(o.Notify);
     }
-    EXPECT_EQ(ParseUpcomingArguments(Args("--format tsv --format text")).Format, TUpcomingFormat::Text);
+    const TUpcomingOptions notify = ParseUpcomingArguments(Args("--notify --from 2024-02-29 --days 3 --category 家族"));
+    EXPECT_TRUE(notify.Notify);
+    EXPECT_EQ(notify.Days, 3);
     EXPECT_EQ(ParseUpcomingArguments(Args("--days 1")).Days, 1);
     EXPECT_EQ(ParseUpcomingArguments(Args("--from 0001-01-01")).From, QDate(1, 1, 1));
     EXPECT_EQ(ParseUpcomingArguments({QStringLiteral("--category"), QString()}).Category, QString());
@@ -58,6 +60,17 @@ TEST(UpcomingOptionsTest, ArgumentsItCannotUseFailWithTheirStatusAndAMessageNami
         {"--db=", 2, "--db"},
         {"--format xml", 2, "xml"},
         {"--notify=yes", 2, "--notify"},
+        // An option given twice: which one was meant cannot be told.
+        {"--days 1 --days 2", 2, "--days"},
+        {"--days=1 --days 1", 2, "--days"},
+        {"--format tsv --format text", 2, "--format"},
+        {"--from 2024-01-01 --db /x/a.db --from=2024-01-01", 2, "--from"},
+        {"--category 家族 --category 仕事", 2, "--category"},
+        {"--notify --notify", 2, "--notify"},
+        {"--help --help", 2, "--help"},
+        // A notification has no output format, whichever comes first.
+        {"--notify --format text", 2, "--format"},
+        {"--format=json --notify", 2, "--notify"},
         // Values that are not a real date or an allowed number.
         {"--from 2023-02-29", 1, "2023-02-29"},
         {"--from 2024-13-01", 1, "2024-13-01"},
