@@ -4,6 +4,7 @@
 #include "cli/UUpcomingList.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <optional>
 
 class TNotifier {
@@ -12,6 +13,10 @@ public:
     // Shows the notification; raises ECommandError (status 1) when it cannot.
     virtual void Notify(const TNotification& notification) = 0;
 };
+
+// Why the notification service refused a notification: what happened and what the user
+// can do, in Japanese, before the service's own text.
+QString NotificationFailureText(const QDBusError& error);
 
 // org.freedesktop.Notifications on a bus, through Qt D-Bus. Made without a bus, it
 // connects to the session bus when it first sends, so that a run that sends nothing

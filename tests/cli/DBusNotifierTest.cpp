@@ -145,9 +145,11 @@ TEST_F(DBusNotifierTest, ABusWithoutTheServiceOrNoBusAtAllIsAnErrorThatSaysSo)
         QString address;
         const char* message;
     } cases[] = {
-        {QStringLiteral("client"), QString(), "通知サービス (org.freedesktop.Notifications) に通知を送れません: "},
+        // The explanation first, then what the bus or the service said.
+        {QStringLiteral("client"), QString(),
+         "通知サービス (org.freedesktop.Notifications) に通知を送れません。通知を表示するサービスが動いていません。"},
         {QStringLiteral("nobus"), QStringLiteral("unix:path=/nonexistent/marlune-test-bus"),
-         "セッションバスに接続できないため、通知を送れません: "},
+         "セッションバスに接続できないため、通知を送れません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.connection.toStdString());
@@ -161,6 +163,34 @@ TEST_F(DBusNotifierTest, ABusWithoutTheServiceOrNoBusAtAllIsAnErrorThatSaysSo)
             EXPECT_EQ(e.Status(), 1);
             EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.message))) << e.what();
         }
+    }
+}
+
+TEST(NotificationFailureText, SaysInJapaneseWhatWentWrongThenGivesTheServicesOwnText)
+{
+    const struct {
+        QDBusError::ErrorType type;
+        const char* explanation;
+    } cases[] = {
+        {QDBusError::ServiceUnknown, "通知を表示するサービスが動いていません。"},
+        {QDBusError::NoReply, "通知サービスが時間内に応答しませんでした。"},
+        {QDBusError::Timeout, "通知サービスが時間内に応答しませんでした。"},
+        {QDBusError::AccessDenied, "通知サービスが、このプログラムからの通知を受け付けませんでした。"},
+        {QDBusError::Disconnected, "セッションバスとの接続が切れました。"},
+        {QDBusError::UnknownMethod, "通知サービスがこの形の通知を受け付けません"},
+        {QDBusError::InvalidArgs, "通知サービスがこの形の通知を受け付けません"},
+        {QDBusError::Failed, "通知サービスがエラーを返しました。"},
+        {QDBusError::Other, "通知サービスがエラーを返しました。"},
+    };
+    const QString serviceText = QStringLiteral("The name is not activatable");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.explanation);
+        const QString text = NotificationFailureText(QDBusError(c.type, serviceText));
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("通知サービス (org.freedesktop.Notifications) に通知を送れません。") +
+                            QString::fromUtf8(c.explanation)))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nサービスからのメッセージ: ") + serviceText)) << text.toStdString();
     }
 }
 
