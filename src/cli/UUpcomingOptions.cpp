@@ -126,6 +126,7 @@ QString UpcomingUsage()
         "  --notify            一覧を表示する代わりに、デスクトップ通知を1件送ります\n"
         "  --help              この説明を表示します\n"
         "  --version           バージョンを表示します\n"
+        "どのオプションも1回だけ指定できます。--notify と --format は一緒に指定できません。\n"
         "\n"
         "出力の項目と形式は man marlune-upcoming で確かめられます。\n"
         "終了ステータス: 0 成功 (Marlune のデータファイルがまだないときも)、1 エラー、\n"
