@@ -158,6 +158,14 @@ TEST_F(SearchDialogTest, ListsWhatMeetsEveryGivenCriterion)
         {"detail literal underscore", {}, {}, {}, -1, u"a_b"_qs, {u"5000円"_qs}},
         {"start and category", {"2020", "1", "1"}, {}, {}, 1, {}, {u"閏日 50%"_qs, u"5000円"_qs}},
         {"title and detail", {}, {}, u"閏日"_qs, -1, u"家"_qs, {u"閏日2"_qs}},
+        // Digits, signs and blanks typed with the input method on read as their ASCII forms.
+        {"full-width dates",
+         {u"２０２０"_qs, u"＋１"_qs, u"\u3000１"_qs},
+         {u"２０２０"_qs, u"０２"_qs, u"２９"_qs},
+         {},
+         -1,
+         {},
+         {u"元日"_qs, u"閏日 50%"_qs, u"閏日2"_qs}},
     };
     Run([&](TSearch& s) {
         for (const auto& c : cases) {
