@@ -156,4 +156,13 @@ TEST_F(WindowKeysTest, EveryControlHasANameForScreenReaders)
             EXPECT_TRUE(hasName) << control->metaObject()->className() << " " << control->objectName().toStdString();
         }
     }
+    // The month calendar is made of Qt's own controls: its days, which take the focus
+    // for it, its arrows and its year's edit are read by name as well.
+    for (QWidget* part : Calendar().findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractItemView*>(part->parentWidget())) continue; // the days' own corner
+        const auto* button = qobject_cast<QAbstractButton*>(part);
+        if (!button && !qobject_cast<QAbstractSpinBox*>(part) && part != Calendar().focusProxy()) continue;
+        EXPECT_TRUE(!part->accessibleName().isEmpty() || (button && !button->text().isEmpty()))
+            << part->metaObject()->className() << " " << part->objectName().toStdString();
+    }
 }
