@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -267,6 +268,34 @@ TEST_F(SearchDialogTest, SelectingARowShowsItsDetailAndEnablesEditAndDelete)
         EXPECT_EQ(s.Titles(), QStringList());
         EXPECT_EQ(s.Detail.toPlainText(), QString());
         EXPECT_EQ(s.EnabledButtons(), QString());
+    });
+}
+
+TEST_F(SearchDialogTest, EachAccessKeyRunsItsOneButton)
+{
+    const QString path = db.Folder() + u"/keys.csv"_qs;
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        s.ClickRow(1);
+        // A key pressed runs its button after showing the button pressed.
+        const auto press = [&](Qt::Key key, const std::function<bool()>& done) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            // The window manager hands the focus back when a dialog or box closes.
+            s.Form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&s.Form));
+            QTest::keyClick(s.Form.focusWidget(), key, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor(done, 2000));
+        };
+        bool edited = false;
+        platform.ExpectModal(u"frmEvent"_qs, [&](TForm& editor) {
+            edited = true;
+            Click(Find<QPushButton>(editor, "btnClose"));
+        });
+        press(Qt::Key_E, [&] { return edited; });
+        platform.ExpectSaveFile(path).ExpectMessage(u"5件のデータをエクスポートしました。"_qs);
+        press(Qt::Key_X, [&] { return QFile::exists(path); });
+        press(Qt::Key_L, [&] { return s.Titles().isEmpty(); });
+        platform.VerifyAllUsed();
     });
 }
 
