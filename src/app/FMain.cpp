@@ -45,6 +45,8 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     // focus, and in grey otherwise, so that a keyboard user sees where the keys go.
     FCalendarDays = ui->calDate->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     if (FCalendarDays) {
+        // The days take the focus for the calendar, so they carry its name.
+        FCalendarDays->setAccessibleName(ui->calDate->accessibleName());
         FCalendarDays->installEventFilter(this);
         ShowCalendarFocus(false);
     }

@@ -25,6 +25,19 @@ TCalendarHeader::TCalendarHeader(QCalendarWidget& calendar) : QObject(&calendar)
     layout->insertWidget(at, yearEdit);
     layout->insertWidget(at, FYear);
 
+    // The arrows and the year's edit show no text: a screen reader reads these names.
+    const struct {
+        const char* objectName;
+        QString name;
+    } unnamed[] = {
+        {"qt_calendar_prevmonth", QStringLiteral("前の月")},
+        {"qt_calendar_nextmonth", QStringLiteral("次の月")},
+        {"qt_calendar_yearedit", QStringLiteral("年")},
+    };
+    for (const auto& part : unnamed)
+        if (auto* widget = calendar.findChild<QWidget*>(QLatin1String(part.objectName)))
+            widget->setAccessibleName(part.name);
+
     // The month button's menu arrow would be drawn over the month's name; the button
     // opens its menu on a click all the same.
     FMonth->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));

@@ -1,7 +1,7 @@
 #pragma once
 // The month calendar's header read the Japanese way: the year button, whose text gets
 // 年, close before the month button ("2026年12月"); the month button shows no menu
-// arrow over its text.
+// arrow over its text. The arrows and the year's edit carry names for screen readers.
 #include <QObject>
 
 class QCalendarWidget;

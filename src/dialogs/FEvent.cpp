@@ -2,7 +2,7 @@
 #include "ui_FEvent.h"
 
 #include "common/UCalendar.h"
-#include "common/UWholeNumber.h"
+#include "common/UWidthText.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/UDialogControls.h"
 #include "storage/MCategory.h"
@@ -122,8 +122,8 @@ void TfrmEvent::UpdateNonLeapYearProcEnabled()
     ui->cmbNonLeapYearProc->setEnabled(false);
     if (ui->edtMonth->text().isEmpty() || ui->edtDay->text().isEmpty()) return;
     // Texts that are no whole numbers leave the rule disabled, without a message.
-    const auto month = TryStrToInt(ui->edtMonth->text());
-    const auto day = TryStrToInt(ui->edtDay->text());
+    const auto month = TryFieldToInt(ui->edtMonth->text());
+    const auto day = TryFieldToInt(ui->edtDay->text());
     if (month && day && *month == 2 && *day == 29) ui->cmbNonLeapYearProc->setEnabled(true);
 }
 
@@ -139,11 +139,11 @@ bool TfrmEvent::ValidateInput()
     // Each edit gets the focus before its text is read, so that a text which is
     // no whole number leaves the focus on it when the conversion fails.
     ui->edtYear->setFocus();
-    const int year = StrToInt(ui->edtYear->text());
+    const int year = FieldToInt(ui->edtYear->text());
     ui->edtMonth->setFocus();
-    const int month = StrToInt(ui->edtMonth->text());
+    const int month = FieldToInt(ui->edtMonth->text());
     ui->edtDay->setFocus();
-    const int day = StrToInt(ui->edtDay->text());
+    const int day = FieldToInt(ui->edtDay->text());
 
     if (year < 1) return Refuse(QStringLiteral("年は1以上にしてください。"), ui->edtYear);
     if (!IsValidDate(year, month, day)) return Refuse(QStringLiteral("日付が正しくありません。"), ui->edtYear);
@@ -161,7 +161,7 @@ void TfrmEvent::AssignToEvent(TEvent& event) const
     const QString content = ui->memContent->toPlainText();
     event.SetContent(content == FShownContent ? FStoredContent : content);
     event.SetCategoryId(ChosenCategoryId());
-    event.SetYmd(StrToInt(ui->edtYear->text()), StrToInt(ui->edtMonth->text()), StrToInt(ui->edtDay->text()));
+    event.SetYmd(FieldToInt(ui->edtYear->text()), FieldToInt(ui->edtMonth->text()), FieldToInt(ui->edtDay->text()));
     // A disabled rule keeps what the event holds: Skip for a new event, the
     // stored rule for an edited one.
     if (ui->cmbNonLeapYearProc->isEnabled())

@@ -2,7 +2,7 @@
 #include "ui_FSearch.h"
 
 #include "common/UCalendar.h"
-#include "common/UWholeNumber.h"
+#include "common/UWidthText.h"
 #include "dialogs/FEvent.h"
 #include "formats/UCsvExport.h"
 #include "formats/UExportFile.h"
@@ -164,7 +164,7 @@ bool TfrmSearch::ValidateDates(TEventCondition& condition)
         QLineEdit* const boxes[] = {year, month, day};
         for (int i = 0; i < 3; ++i) {
             boxes[i]->setFocus();
-            parts[i] = StrToInt(boxes[i]->text());
+            parts[i] = FieldToInt(boxes[i]->text());
         }
         if (!IsValidDate(parts[0], parts[1], parts[2])) {
             Platform().ShowMessage(QStringLiteral("日付が正しくありません。"));

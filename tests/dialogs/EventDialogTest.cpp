@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -287,6 +289,59 @@ TEST_F(EventDialogTest, AddStoresTheEventAsTypedWithTheChosenRuleOnlyFor29Februa
         EXPECT_EQ(result, mrOk);
         EXPECT_EQ(StoredEvent(), c.stored);
     }
+}
+
+TEST_F(EventDialogTest, DigitsTypedWithTheInputMethodOnAreReadAsTheirAsciiForms)
+{
+    struct TCase {
+        QString year, month, day;
+        bool ruleEnabled;
+        QString stored;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("１９９５"), QStringLiteral("４"), QStringLiteral("６"), false,
+         QStringLiteral("19950406|0|0|仕事|t|")},
+        // Full-width month and day of 29 February enable the rule as ASCII ones do.
+        {QStringLiteral("\u3000２０２４"), QStringLiteral("０２"), QStringLiteral("２９"), true,
+         QStringLiteral("20240229|1|0|仕事|t|")},
+        {QStringLiteral("＋１９９５"), QStringLiteral("1２"), QStringLiteral("３1"), false,
+         QStringLiteral("19951231|0|0|仕事|t|")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.year.toStdString());
+        db.Connection().ExecSQL("DELETE FROM events;");
+        RunAdd([&](TEditor& editor) {
+            platform.ExpectMessage(QStringLiteral("追加しました。"));
+            editor.TypeDate(c.year, c.month, c.day);
+            EXPECT_EQ(editor.Rule.isEnabled(), c.ruleEnabled);
+            if (c.ruleEnabled) Choose(editor.Rule, 1);
+            TypeInto(editor.Title, QStringLiteral("t"));
+            Choose(editor.Category, 0);
+            Click(editor.Add);
+            EXPECT_FALSE(editor.Form.isVisible());
+        });
+        EXPECT_EQ(StoredEvent(), c.stored);
+    }
+
+    // A full-width text that is still no whole number is refused, quoted as typed.
+    RunAdd([&](TEditor& editor) {
+        editor.TypeDate(QStringLiteral("１９９５年"), QStringLiteral("4"), QStringLiteral("6"));
+        TypeInto(editor.Title, QStringLiteral("t"));
+        Choose(editor.Category, 0);
+        platform.ExpectError(QStringLiteral("'１９９５年' は整数ではありません"));
+        Click(editor.Add);
+        platform.VerifyAllUsed();
+        EXPECT_EQ(editor.Focus(), &editor.Year);
+        // The year field shows four full-width digits whole.
+        QStyleOptionFrame frame;
+        frame.initFrom(&editor.Year);
+        const QSize room = editor.Year.style()->sizeFromContents(
+            QStyle::CT_LineEdit, &frame,
+            QSize(editor.Year.fontMetrics().horizontalAdvance(QStringLiteral("８８８８")) + 4, 1), &editor.Year);
+        EXPECT_GE(editor.Year.width(), room.width());
+        Discard(editor);
+    });
+    EXPECT_EQ(EventCount(), 1);
 }
 
 TEST_F(EventDialogTest, EditModeShowsTheStoredEventAndUpdatesIt)
@@ -623,7 +678,6 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
     RunAdd([&](TEditor& editor) {
         EXPECT_EQ(editor.Form.windowTitle(), QStringLiteral("イベント"));
         EXPECT_EQ(editor.Form.size(), QSize(640, 480));
-        EXPECT_EQ(editor.Year.width(), 40);
         EXPECT_EQ(editor.Month.width(), 24);
         EXPECT_EQ(editor.Day.width(), 24);
         EXPECT_EQ(editor.CategoryButton.size(), QSize(24, 24));

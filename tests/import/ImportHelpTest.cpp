@@ -2,6 +2,7 @@
 // import dialog and outlives it.
 #include "ImportDialogFixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
@@ -65,6 +66,31 @@ TEST_F(ImportDialogTest, HelpTakesInputBesideTheModalDialogAndOutlivesIt)
     EXPECT_TRUE(frmImportHelp.isVisible());
     ClickThroughWindow(frmImportHelp, *helpClose);
     EXPECT_FALSE(frmImportHelp.isVisible());
+}
+
+TEST_F(ImportDialogTest, TheCategoryAndHelpButtonsAreTabStopsWithHintsAndF1OpensTheHelp)
+{
+    RunDialog([&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frmImport));
+        QWidget* const category = frmImport.findChild<QWidget*>(QStringLiteral("cmbCategory"));
+        ASSERT_NE(category, nullptr);
+        category->setFocus();
+        // The import button stays disabled without rows, so Tab passes it by.
+        QStringList chain;
+        for (const char* next : {"btnCategory", "btnHelp", "btnClose"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            chain << QApplication::focusWidget()->objectName();
+            EXPECT_FALSE(Button(next)->toolTip().isEmpty()) << next;
+        }
+        EXPECT_EQ(chain, QStringList({"btnCategory", "btnHelp", "btnClose"}));
+
+        platform.ExpectModeless(QStringLiteral("frmImportHelp"));
+        // F1 presses the help button, which shows its click before it runs.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frmImportHelp.isVisible(); }, 2000));
+        platform.VerifyAllUsed();
+        frmImportHelp.close();
+    });
 }
 
 } // namespace

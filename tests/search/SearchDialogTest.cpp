@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -158,6 +159,14 @@ TEST_F(SearchDialogTest, ListsWhatMeetsEveryGivenCriterion)
         {"detail literal underscore", {}, {}, {}, -1, u"a_b"_qs, {u"5000円"_qs}},
         {"start and category", {"2020", "1", "1"}, {}, {}, 1, {}, {u"閏日 50%"_qs, u"5000円"_qs}},
         {"title and detail", {}, {}, u"閏日"_qs, -1, u"家"_qs, {u"閏日2"_qs}},
+        // Digits, signs and blanks typed with the input method on read as their ASCII forms.
+        {"full-width dates",
+         {u"２０２０"_qs, u"＋１"_qs, u"\u3000１"_qs},
+         {u"２０２０"_qs, u"０２"_qs, u"２９"_qs},
+         {},
+         -1,
+         {},
+         {u"元日"_qs, u"閏日 50%"_qs, u"閏日2"_qs}},
     };
     Run([&](TSearch& s) {
         for (const auto& c : cases) {
@@ -259,6 +268,34 @@ TEST_F(SearchDialogTest, SelectingARowShowsItsDetailAndEnablesEditAndDelete)
         EXPECT_EQ(s.Titles(), QStringList());
         EXPECT_EQ(s.Detail.toPlainText(), QString());
         EXPECT_EQ(s.EnabledButtons(), QString());
+    });
+}
+
+TEST_F(SearchDialogTest, EachAccessKeyRunsItsOneButton)
+{
+    const QString path = db.Folder() + u"/keys.csv"_qs;
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        s.ClickRow(1);
+        // A key pressed runs its button after showing the button pressed.
+        const auto press = [&](Qt::Key key, const std::function<bool()>& done) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            // The window manager hands the focus back when a dialog or box closes.
+            s.Form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&s.Form));
+            QTest::keyClick(s.Form.focusWidget(), key, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor(done, 2000));
+        };
+        bool edited = false;
+        platform.ExpectModal(u"frmEvent"_qs, [&](TForm& editor) {
+            edited = true;
+            Click(Find<QPushButton>(editor, "btnClose"));
+        });
+        press(Qt::Key_E, [&] { return edited; });
+        platform.ExpectSaveFile(path).ExpectMessage(u"5件のデータをエクスポートしました。"_qs);
+        press(Qt::Key_X, [&] { return QFile::exists(path); });
+        press(Qt::Key_L, [&] { return s.Titles().isEmpty(); });
+        platform.VerifyAllUsed();
     });
 }
 

@@ -228,6 +228,12 @@ TEST_F(UpcomingWindowTest, TheNumberOfDaysAndTheCategoryChooseTheRows)
     QTest::keyClicks(&Days, QStringLiteral("0"));
     QTest::keyClick(&Days, Qt::Key_Return);
     EXPECT_EQ(Titles(), QStringList({"今日の家庭", "今日の仕事", "三日目"}));
+
+    // Digits typed with the input method on read as their ASCII forms.
+    TypeInto(*Days.findChild<QLineEdit*>(), QStringLiteral("１"));
+    QTest::keyClick(&Days, Qt::Key_Return);
+    EXPECT_EQ(Days.value(), 1);
+    EXPECT_EQ(Titles(), QStringList({"今日の家庭", "今日の仕事"}));
 }
 
 TEST_F(UpcomingWindowTest, AnEmptyDatabaseAndTheLastDayThereIs)
