@@ -8,6 +8,7 @@
 #include "common/UDatePattern.h"
 #include "common/UMeasure.h"
 #include "common/UVersion.h"
+#include "common/UWidthText.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "formats/UDateText.h"
@@ -457,7 +458,8 @@ void TfrmMain::actGoToDateExecute()
     if (!FPlatform.InputQuery(QStringLiteral("日付を指定"),
                               QStringLiteral("移動する日付を入力してください。(例: 2024-04-06)"), text))
         return;
-    const std::optional<TDateParts> date = DateTextParts(text.trimmed());
+    // Digits, signs and blanks typed with the input method on count as their ASCII forms.
+    const std::optional<TDateParts> date = DateTextParts(NarrowDigits(text).trimmed());
     if (!date) {
         FPlatform.ShowMessage(QStringLiteral("'%1' は正しい日付ではありません。\n"
                                              "年-月-日 (例: 2024-04-06) の形で、1年1月1日から9999年12月31日までの"

@@ -266,6 +266,9 @@ TEST_F(DayViewKeyboardTest, GoToDateMovesToATypedDateAndExplainsOneThatIsNoDate)
         {QStringLiteral("1995-02-28"), QDate(1995, 2, 28), false},
         {QStringLiteral(" 2023/3/1 "), QDate(2023, 3, 1), false},
         {QStringLiteral("0001-01-01"), QDate(1, 1, 1), false},
+        // Typed with the input method on.
+        {QStringLiteral("１９９５－０２－２８"), QDate(1995, 2, 28), false},
+        {QStringLiteral("２０２３/３/１　"), QDate(2023, 3, 1), false},
         {QStringLiteral("2023-02-29"), today, true},
         {QStringLiteral("10000-01-01"), today, true},
         {QStringLiteral("明日"), today, true},
