@@ -13,6 +13,7 @@
 #include "dialogs/FEvent.h"
 #include "formats/UDateText.h"
 #include "import/FImport.h"
+#include "platform/UFilledColumn.h"
 #include "platform/UForm.h"
 #include "search/FSearch.h"
 #include "storage/MEvent.h"
@@ -37,6 +38,8 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     PlaceToolbarItems();
     FModel = new TEventListModel(this);
     ui->grdEvent->setModel(FModel);
+    // The title takes the room the window gains beside the date and the category.
+    FTitleColumn = new TFilledColumn(*ui->grdEvent, TEventListModel::colTitle);
     ui->grdEvent->installEventFilter(this);
     // The detail pane stays out of the Tab chain; reached with its shortcut, its text
     // can be scrolled, selected and copied by keyboard.
@@ -198,7 +201,7 @@ void TfrmMain::FormCreate()
     ui->splContent->setSizes({qMax(0, this->height() - contentHeight), contentHeight});
     ui->grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
-    ui->grdEvent->setColumnWidth(TEventListModel::colTitle, TSettings::GetEventTitleWidth());
+    FTitleColumn->SetWidth(TSettings::GetEventTitleWidth());
     ui->memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ApplySortOrder(TSettings::GetEventSortOrder());
 
@@ -240,7 +243,8 @@ void TfrmMain::FormClose()
     TSettings::SetApplicationVersion(QStringLiteral(MARLUNE_VERSION));
     TSettings::SetEventDateWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colDate)));
     TSettings::SetEventCategoryWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colCategory)));
-    TSettings::SetEventTitleWidth(RoundHalfEven(ui->grdEvent->columnWidth(TEventListModel::colTitle)));
+    // The title's own width, not the room it fills on screen.
+    TSettings::SetEventTitleWidth(RoundHalfEven(FTitleColumn->Width()));
     TSettings::SetEventSortOrder(ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
     FDbMain.Disconnect();
 }

@@ -21,6 +21,7 @@ class TfrmImport;
 class TfrmSearch;
 class TfrmUpcoming;
 class TCalendarMarks;
+class TFilledColumn;
 namespace Ui {
 class TfrmMain;
 }
@@ -119,6 +120,7 @@ private:
     TMainDialogs FDialogs;
     TEventListModel* FModel;
     TCalendarMarks* FCalendarMarks = nullptr;
+    TFilledColumn* FTitleColumn; // the title column, filling the list
     QLabel* lblDate;
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days
     QString FTargetDateFormat;

@@ -65,6 +65,8 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     ui->splMiddle->handle(1)->setObjectName(QStringLiteral("splEvents"));
     ui->splMiddle->handle(2)->setObjectName(QStringLiteral("Splitter1"));
     ui->splMiddle->setSizes({EventsHeight, MiddleHeight - EventsHeight - ErrorsHeight, ErrorsHeight});
+    FMiddleSizes = ui->splMiddle->sizes();
+    connect(ui->splMiddle, &QSplitter::splitterMoved, this, [this] { FMiddleSizes = ui->splMiddle->sizes(); });
 
     TieCurrentRowToSelection(*ui->grdEvents);
     TieCurrentRowToSelection(*ui->grdError);
@@ -109,19 +111,31 @@ void TfrmImport::resizeEvent(QResizeEvent* event)
 
 void TfrmImport::FitMiddle()
 {
-    // Lower than laid out (fitted into a small screen, or made so by the user) the
-    // list, the detail and the error list share the height in their laid-out
-    // proportions, each list keeping its header and a whole row.
     const QList<int> sizes = ui->splMiddle->sizes();
     const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
-    if (sizes.size() != 3 || total >= MiddleHeight) return;
+    if (sizes.size() != 3 || FMiddleSizes.size() != 3) return;
     const auto least = [](const QTableView& list) {
         return list.horizontalHeader()->sizeHint().height() + list.verticalHeader()->defaultSectionSize() +
             2 * list.frameWidth();
     };
-    const int events = std::max(least(*ui->grdEvents), total * EventsHeight / MiddleHeight);
-    const int errors = std::max(least(*ui->grdError), total * ErrorsHeight / MiddleHeight);
-    ui->splMiddle->setSizes({events, std::max(0, total - events - errors), errors});
+    if (total < MiddleHeight) {
+        // Lower than laid out (fitted into a small screen, or made so by the user) the
+        // list, the detail and the error list share the height in their laid-out
+        // proportions, each list keeping its header and a whole row.
+        const int events = std::max(least(*ui->grdEvents), total * EventsHeight / MiddleHeight);
+        const int errors = std::max(least(*ui->grdError), total * ErrorsHeight / MiddleHeight);
+        ui->splMiddle->setSizes({events, std::max(0, total - events - errors), errors});
+    } else {
+        // Taller: the height gained or given back since the last fit goes half to the
+        // detail and half to the error list; the list of rows keeps what it had, so that
+        // a part the user dragged keeps its size.
+        const int change = total - std::accumulate(FMiddleSizes.begin(), FMiddleSizes.end(), 0);
+        const int detail = FMiddleSizes[1] + change / 2;
+        const int errors = FMiddleSizes[2] + change - change / 2;
+        if (change != 0 && detail >= ui->memContent->minimumHeight() && errors >= least(*ui->grdError))
+            ui->splMiddle->setSizes({FMiddleSizes[0], detail, errors});
+    }
+    FMiddleSizes = ui->splMiddle->sizes();
 }
 
 QString TfrmImport::DiscardQuestion() const

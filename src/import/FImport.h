@@ -44,6 +44,8 @@ private:
 
     void InitControls();
     // Shares a height lower than laid out among the list, the detail and the errors.
+    // Shares the middle's height among the list of rows, the detail and the error list
+    // when the dialog's height changes.
     void FitMiddle();
     void LoadCategories();
     void UpdateButtons();
@@ -72,4 +74,5 @@ private:
     int FContentRow = -1;
     // The program is changing the error list (not the user choosing an entry).
     bool FChangingErrors = false;
+    QList<int> FMiddleSizes; // the middle's parts as last fitted or dragged
 };

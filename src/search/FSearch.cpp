@@ -9,6 +9,7 @@
 #include "formats/UIcsExport.h"
 #include "platform/UBusyCursor.h"
 #include "platform/UCurrentRow.h"
+#include "platform/UFilledColumn.h"
 #include "storage/MCategory.h"
 #include "storage/MSettings.h"
 #include "views/UEventListModel.h"
@@ -79,6 +80,8 @@ TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent
     ui->grdEvent->setColumnWidth(TEventListModel::colDate, 80);
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, 100);
     ui->grdEvent->setColumnWidth(TEventListModel::colTitle, 300);
+    // The title takes the room the dialog gains beside the date and the category.
+    new TFilledColumn(*ui->grdEvent, TEventListModel::colTitle);
     ui->Splitter1->setSizes({400, 80});
     TieCurrentRowToSelection(*ui->grdEvent);
 

@@ -3,6 +3,7 @@
 
 #include "dialogs/FEvent.h"
 #include "platform/UBusyCursor.h"
+#include "platform/UFilledColumn.h"
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
@@ -20,6 +21,9 @@ constexpr TUpcomingMeasure ColumnMeasures[] = {
     TUpcomingMeasure::DayWidth,      TUpcomingMeasure::UntilWidth,    TUpcomingMeasure::YearsWidth,
     TUpcomingMeasure::RecordedWidth, TUpcomingMeasure::CategoryWidth, TUpcomingMeasure::TitleWidth,
 };
+// The title, the last column, fills the list.
+constexpr int TitleColumn = TUpcomingModel::colTitle;
+static_assert(ColumnMeasures[TitleColumn] == TUpcomingMeasure::TitleWidth);
 
 // Which days the list covers: "2027年2月27日(土)から3日間". A span cut short by the
 // last day there is counts only the days listed.
@@ -38,6 +42,8 @@ TfrmUpcoming::TfrmUpcoming(TPlatform& platform, TfrmEvent& frmEvent, QWidget* pa
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMinMaxButtonsHint);
     ui->grdUpcoming->setModel(FModel);
+    // The title takes the room the window gains beside the other columns.
+    FTitleColumn = new TFilledColumn(*ui->grdUpcoming, TitleColumn);
     ui->grdUpcoming->verticalHeader()->setDefaultSectionSize(ui->grdUpcoming->fontMetrics().height() + 6);
     ui->grdUpcoming->installEventFilter(this);
     // The list takes the room the window gains; the detail pane keeps a few lines.
@@ -186,7 +192,8 @@ void TfrmUpcoming::ApplyMeasures()
     FAppliedSize = size();
     QHeaderView* header = ui->grdUpcoming->horizontalHeader();
     for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
-        header->resizeSection(column, TSettings::GetUpcomingMeasure(ColumnMeasures[column]));
+        if (column != TitleColumn) header->resizeSection(column, TSettings::GetUpcomingMeasure(ColumnMeasures[column]));
+    FTitleColumn->SetWidth(TSettings::GetUpcomingMeasure(ColumnMeasures[TitleColumn]));
 }
 
 void TfrmUpcoming::StoreMeasures()
@@ -195,6 +202,8 @@ void TfrmUpcoming::StoreMeasures()
     TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormWidth, kept.width());
     TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormHeight, kept.height());
     const QHeaderView* header = ui->grdUpcoming->horizontalHeader();
+    // The title's own width, not the room it fills on screen.
     for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
-        TSettings::SetUpcomingMeasure(ColumnMeasures[column], header->sectionSize(column));
+        TSettings::SetUpcomingMeasure(ColumnMeasures[column],
+                                      column == TitleColumn ? FTitleColumn->Width() : header->sectionSize(column));
 }

@@ -11,6 +11,7 @@
 namespace Ui {
 class TfrmUpcoming;
 }
+class TFilledColumn;
 class TUpcomingModel;
 class TfrmEvent;
 
@@ -55,6 +56,7 @@ private:
     const std::unique_ptr<Ui::TfrmUpcoming> ui;
     TfrmEvent& FfrmEvent;
     TUpcomingModel* FModel;
+    TFilledColumn* FTitleColumn; // the title column, filling the list
     QDate FFirstDay;
     QSize FStoredSize;  // the window size as stored
     QSize FAppliedSize; // as shown: any other size at close is the user's

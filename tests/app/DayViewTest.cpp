@@ -7,6 +7,7 @@
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
 #include "support/TestDatabase.h"
+#include "support/UserInput.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -202,10 +203,41 @@ TEST_F(MainWindowTest, StoresWhatTheUserLeftAndRestoresItAtTheNextStart)
     EXPECT_TRUE(Action("actSortDesc").isChecked());
     EXPECT_EQ(Titles(Rows()), (QStringList{"new", "old"}));
     EXPECT_EQ(Grid().columnWidth(0), 111);
-    EXPECT_EQ(Grid().columnWidth(2), 321);
+    // The title shows at least as wide as stored, and fills the room beside the others.
+    EXPECT_GE(Grid().columnWidth(2), 321);
+    EXPECT_TRUE(FillsTheList(Grid(), 2));
     EXPECT_EQ(window->width(), 760);
     EXPECT_EQ(window->height(), 540);
     EXPECT_EQ(Detail().height(), detailHeight);
+}
+
+TEST_F(MainWindowTest, TheTitleTakesTheRoomTheWindowGainsAndOnlyADragChangesTheStoredWidths)
+{
+    const QString longTitle = QString(100, u'i');
+    Seed([&] { AddTestEvent(2001, 4, 6, longTitle, AddTestCategory(QStringLiteral("家族"))); });
+    const auto widths = [this] {
+        return QueryText("SELECT group_concat(key || '=' || value, ' ') FROM (SELECT key, value FROM settings "
+                         "WHERE key LIKE 'Event%Width' OR key = 'FormMainWidth' ORDER BY key);");
+    };
+    Open();
+    window->resize(760, 540);
+    EXPECT_TRUE(FillsTheList(Grid(), 2));
+    EXPECT_GE(Grid().columnWidth(2), Grid().fontMetrics().horizontalAdvance(longTitle) + 8);
+    // The first close writes the widths the columns were given, not the room shown.
+    Close();
+    EXPECT_EQ(widths(),
+              QStringLiteral("EventCategoryWidth=80 EventDateWidth=80 EventTitleWidth=200 FormMainWidth=760"));
+
+    // Dragged by the user: the date column's new width is stored, the title's stays.
+    Open();
+    EXPECT_TRUE(FillsTheList(Grid(), 2));
+    DragColumnEdge(*Grid().horizontalHeader(), 0, 30);
+    EXPECT_EQ(Grid().columnWidth(0), 110);
+    EXPECT_TRUE(FillsTheList(Grid(), 2));
+    window->resize(700, 500);
+    Close();
+    EXPECT_EQ(widths(),
+              QStringLiteral("EventCategoryWidth=80 EventDateWidth=110 EventTitleWidth=200 FormMainWidth=700"));
 }
 
 TEST_F(MainWindowTest, UsesTheStoredDatePatterns)

@@ -791,3 +791,19 @@ TEST_F(ImportDialogTest, OnA1280By900ScreenAtScale2TheDialogFitsWithEveryButtonW
                 << list->objectName().toStdString();
     });
 }
+
+TEST_F(ImportDialogTest, ADialogMadeTallerSharesTheHeightBetweenTheDetailAndTheErrorList)
+{
+    RunDialog([&] {
+        frmImport.resize(frmImport.width(), 640);
+        QApplication::processEvents();
+        const int errors = grdError()->height();
+        const int detail = memContent()->height();
+        const int events = grdEvents()->height();
+        frmImport.resize(frmImport.width(), 900);
+        QApplication::processEvents();
+        EXPECT_GE(grdError()->height(), errors + 100);
+        EXPECT_GE(memContent()->height(), detail + 100);
+        EXPECT_EQ(grdEvents()->height(), events);
+    });
+}

@@ -766,3 +766,19 @@ TEST_F(SearchDialogTest, ShowsTheBusyCursorWhileSearching)
 }
 
 } // namespace
+
+TEST_F(SearchDialogTest, TheTitleTakesTheRoomTheDialogGains)
+{
+    db.AddEvent(2022, 6, 1, QString(100, u'i'), work);
+    Run([](TSearch& s) {
+        s.Form.resize(780, 560);
+        Click(s.Search);
+        EXPECT_TRUE(FillsTheList(s.List, 2));
+        const QString longTitle = s.Titles().filter(QString(100, u'i')).value(0);
+        EXPECT_GE(s.List.columnWidth(2), s.List.fontMetrics().horizontalAdvance(longTitle) + 8);
+        // A column dragged wider leaves the title less room, still filled.
+        DragColumnEdge(*s.List.horizontalHeader(), 1, 40);
+        EXPECT_EQ(s.List.columnWidth(1), 140);
+        EXPECT_TRUE(FillsTheList(s.List, 2));
+    });
+}

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTest>
 #include <string>
 
@@ -45,4 +48,22 @@ void Click(QWidget& button)
     if (!button.isVisible() || !button.isEnabled())
         throw std::logic_error("button " + button.objectName().toStdString() + " cannot be clicked");
     QTest::mouseClick(&button, Qt::LeftButton);
+}
+
+void DragColumnEdge(QHeaderView& header, int column, int by)
+{
+    QWidget* const area = header.viewport();
+    const int edge = header.sectionViewportPosition(column) + header.sectionSize(column) - 1;
+    const QPoint from(edge, header.height() / 2);
+    const QPoint to(edge + by, from.y());
+    QTest::mousePress(area, Qt::LeftButton, {}, from);
+    // Moved with the button held, as a hand drags it.
+    QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+}
+
+bool FillsTheList(const QTableView& list, int column)
+{
+    return list.columnViewportPosition(column) + list.columnWidth(column) == list.viewport()->width();
 }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 class QComboBox;
+class QHeaderView;
+class QTableView;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -28,3 +30,7 @@ void TypeInto(QPlainTextEdit& memo, const QString& text);
 void Choose(QComboBox& combo, int index);
 // Clicks a visible, enabled button with the mouse.
 void Click(QWidget& button);
+// Drags the right edge of a column's header by the given pixels with the mouse.
+void DragColumnEdge(QHeaderView& header, int column, int by);
+// Whether the column ends where the list's visible area ends.
+bool FillsTheList(const QTableView& list, int column);

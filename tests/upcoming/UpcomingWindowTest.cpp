@@ -333,7 +333,8 @@ TEST_F(UpcomingWindowTest, MeasurementsAreKeptOnlyWhenChanged)
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM settings;"), 0);
 
     Open();
-    EXPECT_EQ(List.horizontalHeader()->sectionSize(5), 200);
+    EXPECT_GE(List.horizontalHeader()->sectionSize(5), 200);
+    EXPECT_TRUE(FillsTheList(List, 5));
     frmUpcoming.resize(700, 450);
     List.horizontalHeader()->resizeSection(5, 260);
     Click(Find<QPushButton>(frmUpcoming, "btnClose"));
@@ -343,8 +344,32 @@ TEST_F(UpcomingWindowTest, MeasurementsAreKeptOnlyWhenChanged)
 
     Open();
     EXPECT_EQ(frmUpcoming.size(), QSize(700, 450));
-    EXPECT_EQ(List.horizontalHeader()->sectionSize(5), 260);
     EXPECT_EQ(List.horizontalHeader()->sectionSize(0), 130);
+    // Where the window leaves less room than that, the title shows its stored width.
+    frmUpcoming.resize(500, 450);
+    EXPECT_EQ(List.horizontalHeader()->sectionSize(5), 260);
+}
+
+TEST_F(UpcomingWindowTest, TheTitleTakesTheRoomTheWindowGainsAndOnlyADragChangesTheStoredWidths)
+{
+    db.AddEvent(2001, 2, 21, QString(100, u'i'), work);
+    const auto stored = [this] {
+        return db.ScalarText(
+            "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings ORDER BY key);");
+    };
+    Open();
+    frmUpcoming.resize(780, 500);
+    EXPECT_TRUE(FillsTheList(List, 5));
+    EXPECT_GE(List.columnWidth(5), List.fontMetrics().horizontalAdvance(Titles().value(0)) + 8);
+    // The columns were not dragged: none of their widths is stored.
+    frmUpcoming.Close(mrCancel);
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=780"));
+
+    Open();
+    DragColumnEdge(*List.horizontalHeader(), 4, 20);
+    EXPECT_TRUE(FillsTheList(List, 5));
+    frmUpcoming.Close(mrCancel);
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=780 UpcomingCategoryWidth=100"));
 }
 
 TEST_F(UpcomingWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUntilTheUserResizes)
