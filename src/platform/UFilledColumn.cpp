@@ -8,7 +8,8 @@
 #include <algorithm>
 
 TFilledColumn::TFilledColumn(QTableView& table, int column)
-    : QObject(&table), FTable(table), FColumn(column), FWidth(table.horizontalHeader()->sectionSize(column))
+    : QObject(&table), FTable(table), FViewport(table.viewport()), FColumn(column),
+      FWidth(table.horizontalHeader()->sectionSize(column))
 {
     QHeaderView* const header = table.horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
@@ -18,7 +19,7 @@ TFilledColumn::TFilledColumn(QTableView& table, int column)
         if (logical == FColumn) FWidth = newSize;
         Fill();
     });
-    table.viewport()->installEventFilter(this);
+    FViewport->installEventFilter(this);
 }
 
 void TFilledColumn::SetWidth(int width)
@@ -29,7 +30,7 @@ void TFilledColumn::SetWidth(int width)
 
 bool TFilledColumn::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FTable.viewport() && event->type() == QEvent::Resize) Fill();
+    if (event->type() == QEvent::Resize && watched == FViewport) Fill();
     return QObject::eventFilter(watched, event);
 }
 
@@ -40,7 +41,7 @@ void TFilledColumn::Fill()
     int others = 0;
     for (int column = 0; column < header->count(); ++column)
         if (column != FColumn && !header->isSectionHidden(column)) others += header->sectionSize(column);
-    const int room = FTable.viewport()->width() - others;
+    const int room = FViewport->width() - others;
     const int shown = std::max({FWidth, room, header->minimumSectionSize()});
     if (header->sectionSize(FColumn) == shown) return;
     const QScopedValueRollback filling(FFilling, true);

@@ -4,6 +4,8 @@
 // is for display only: the column keeps the width it was given or the user dragged it
 // to, shows at least that wide, and tells that width back for storing.
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QTableView;
 
@@ -25,6 +27,10 @@ private:
     void Fill();
 
     QTableView& FTable;
+    // The list's viewport, whose size decides the room: kept as it was given, so that
+    // the events it gets while the list is being destroyed are told apart without
+    // asking the list.
+    const QPointer<QWidget> FViewport;
     const int FColumn;
     int FWidth;
     bool FFilling = false;
