@@ -13,8 +13,8 @@ QString HomePath() { return QStandardPaths::writableLocation(QStandardPaths::Gen
 
 QString StateFolder()
 {
-    // Qt has no standard location for it: the base directory specification says an
-    // unset, empty or relative value is to be ignored.
+    // Qt has no standard location for it. As with the other XDG folders, an unset, empty
+    // or relative value is ignored.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(base) + QStringLiteral("/marlune");
