@@ -116,14 +116,27 @@ TEST(PlatformText, ElidesOverLongLinesAndTooManyLinesOfAMessage)
     }
 }
 
-TEST(Form, OpensCentredOnItsParentWindowEveryTime)
-{
+namespace {
+
+// A dialog "frmProbe" owned by a window shown at 40,30 in 700 x 500.
+class FormTest : public ::testing::Test {
+protected:
+    FormTest()
+    {
+        owner.setGeometry(40, 30, 700, 500);
+        owner.show();
+        form.setObjectName(QStringLiteral("frmProbe"));
+    }
+
     TScriptedPlatform platform;
     QWidget owner;
-    owner.setGeometry(40, 30, 700, 500);
-    owner.show();
-    TForm form(platform, &owner);
-    form.setObjectName(QStringLiteral("frmProbe"));
+    TForm form{platform, &owner};
+};
+
+} // namespace
+
+TEST_F(FormTest, OpensCentredOnItsParentWindowEveryTime)
+{
     form.resize(300, 200);
     for (const QPoint ownerPlace : {QPoint(40, 30), QPoint(90, 60)}) {
         owner.move(ownerPlace);
@@ -137,14 +150,8 @@ TEST(Form, OpensCentredOnItsParentWindowEveryTime)
     }
 }
 
-TEST(Form, ADialogLargerThanTheScreenOpensFittedIntoIt)
+TEST_F(FormTest, ADialogLargerThanTheScreenOpensFittedIntoIt)
 {
-    TScriptedPlatform platform;
-    QWidget owner;
-    owner.setGeometry(40, 30, 700, 500);
-    owner.show();
-    TForm form(platform, &owner);
-    form.setObjectName(QStringLiteral("frmProbe"));
     const QSize screen = owner.screen()->availableGeometry().size();
     // As a dialog laid out at 640 x 480 opens on a 1280 x 900 screen at scale 2.
     for (const QSize wanted : {screen + QSize(0, 30), screen + QSize(200, 0), QSize(300, 200)}) {
