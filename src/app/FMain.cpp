@@ -6,6 +6,7 @@
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
+#include "common/UHolidays.h"
 #include "common/UMeasure.h"
 #include "common/UVersion.h"
 #include "common/UWidthText.h"
@@ -113,6 +114,15 @@ void TfrmMain::PlaceToolbarItems()
     lblDate->setFont(dateFont);
     lblDate->setContentsMargins(8, 0, 8, 0);
     ui->tlbMain->insertWidget(ui->actReload, lblDate);
+    // The holiday of the day on show, as large as the date and in the holidays' colour,
+    // in the room beside the calendar: the toolbar has none to spare at the window's
+    // default width.
+    QFont holidayFont = ui->lblHoliday->font();
+    holidayFont.setPixelSize(dateFont.pixelSize());
+    ui->lblHoliday->setFont(holidayFont);
+    QPalette holidayColour = ui->lblHoliday->palette();
+    holidayColour.setColor(QPalette::WindowText, TCalendarMarks::HolidayColor());
+    ui->lblHoliday->setPalette(holidayColour);
 }
 
 void TfrmMain::ConnectActions()
@@ -310,6 +320,8 @@ void TfrmMain::calDateChange()
 {
     FShownDate = ui->calDate->selectedDate();
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
+    ui->lblHoliday->setText(HolidayName(FShownDate));
+    ui->lblHoliday->setToolTip(HolidayToolTip(FShownDate));
     KeepToolbarWhole();
     LoadEvents(FShownDate);
     if (FDialogs.Upcoming) FDialogs.Upcoming->SetFirstDay(FShownDate);

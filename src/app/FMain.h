@@ -122,6 +122,7 @@ private:
     TCalendarMarks* FCalendarMarks = nullptr;
     TFilledColumn* FTitleColumn; // the title column, filling the list
     QLabel* lblDate;
+    QLabel* lblHoliday;                         // the name of the holiday on show, beside the date
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days
     QString FTargetDateFormat;
     QDate FShownDate;
