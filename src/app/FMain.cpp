@@ -148,6 +148,7 @@ void TfrmMain::ConnectActions()
         {ui->actSortDesc, &TfrmMain::actSortDescExecute},
         {ui->actExit, &TfrmMain::actExitExecute},
         {ui->actNotifyAtLogin, &TfrmMain::actNotifyAtLoginExecute},
+        {ui->actJapaneseEraDates, &TfrmMain::actJapaneseEraDatesExecute},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
@@ -199,8 +200,9 @@ void TfrmMain::FormCreate()
     CreateSchema(FDbMain);
 
     // The stored settings, the list order and today's list.
-    FModel->SetDatePattern(TSettings::GetEventDateFormat());
-    FTargetDateFormat = TSettings::GetTargetDateFormat();
+    ui->actJapaneseEraDates->setChecked(TSettings::GetJapaneseEraDates());
+    FModel->SetDatePattern(TSettings::ShownEventDateFormat());
+    FTargetDateFormat = TSettings::ShownTargetDateFormat();
     const int contentHeight = TSettings::GetContentHeight();
     const int height = TSettings::GetFormMainHeight();
     const int width = TSettings::GetFormMainWidth();
@@ -575,6 +577,23 @@ void TfrmMain::actNotifyAtLoginExecute()
         ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
         throw;
     }
+}
+
+void TfrmMain::actJapaneseEraDatesExecute()
+{
+    try {
+        TSettings::SetJapaneseEraDates(ui->actJapaneseEraDates->isChecked());
+    } catch (...) {
+        // The check mark keeps showing what is stored.
+        ui->actJapaneseEraDates->setChecked(!ui->actJapaneseEraDates->isChecked());
+        throw;
+    }
+    FModel->SetDatePattern(TSettings::ShownEventDateFormat());
+    FTargetDateFormat = TSettings::ShownTargetDateFormat();
+    lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
+    lblDate->setMinimumWidth(0); // measured again for the new pattern
+    KeepToolbarWhole();
+    if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->RefreshEvents();
 }
 
 void TfrmMain::actExitExecute() { close(); }

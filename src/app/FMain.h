@@ -112,6 +112,7 @@ private:
     void actSortAscExecute();
     void actSortDescExecute();
     void actNotifyAtLoginExecute();
+    void actJapaneseEraDatesExecute();
     void actExitExecute();
 
     const std::unique_ptr<Ui::TfrmMain> ui;

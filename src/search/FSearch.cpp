@@ -103,7 +103,7 @@ TfrmSearch::~TfrmSearch() = default;
 
 void TfrmSearch::FormShow()
 {
-    FEventDateFormat = TSettings::GetEventDateFormat();
+    FEventDateFormat = TSettings::ShownEventDateFormat();
     ClearAll();
 }
 

@@ -117,7 +117,7 @@ void TfrmUpcoming::LoadEvents()
     // The list stops at 9999-12-31, as the day list does; the label says so.
     ui->lblSpan->setText(SpanText(FFirstDay, int(FFirstDay.daysTo(std::min(last, QDate(9999, 12, 31)))) + 1));
     FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), FFirstDay,
-                  Platform().Today(), TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
+                  Platform().Today(), TSettings::ShownTargetDateFormat(), TSettings::ShownEventDateFormat());
     SelectRow(-1);
 }
 

@@ -194,6 +194,17 @@ TEST_F(SearchDialogTest, ListsWhatMeetsEveryGivenCriterion)
     });
 }
 
+TEST_F(SearchDialogTest, EraDatesShowTheFoundDatesInEraYears)
+{
+    TSettings::SetJapaneseEraDates(true);
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        EXPECT_EQ(s.Column(0),
+                  (QStringList{u"令和元年12月31日"_qs, u"令和2年1月1日"_qs, u"令和2年2月29日"_qs, u"令和2年2月29日"_qs,
+                               u"令和3年5月5日"_qs}));
+    });
+}
+
 TEST_F(SearchDialogTest, ADateEndThatIsIncompleteOrImpossibleStopsTheSearch)
 {
     const struct {
