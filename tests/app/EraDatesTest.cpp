@@ -62,3 +62,17 @@ TEST_F(MainWindowTest, AFirstCloseWithEraDatesNeverSwitchedOnWritesNoEraKey)
     Close();
     EXPECT_EQ(QueryInt("SELECT COUNT(*) FROM settings WHERE key = 'JapaneseEraDates';"), 0);
 }
+
+TEST_F(MainWindowTest, ARefusedEraSwitchIsReportedAndChangesNothing)
+{
+    Seed([] {
+        DbConnection()->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'JapaneseEraDates' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    });
+    Open();
+    platform.ExpectError(QStringLiteral("refused"));
+    Action("actJapaneseEraDates").trigger();
+    platform.VerifyAllUsed();
+    EXPECT_FALSE(Action("actJapaneseEraDates").isChecked());
+    EXPECT_EQ(DateLabel().text(), QStringLiteral("2024年4月6日(土)"));
+}
