@@ -214,6 +214,7 @@ void TfrmMain::FormCreate()
     ui->grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
     FTitleColumn->SetWidth(TSettings::GetEventTitleWidth());
+    FitDateColumnToEraDates();
     ui->memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ApplySortOrder(TSettings::GetEventSortOrder());
 
@@ -590,10 +591,22 @@ void TfrmMain::actJapaneseEraDatesExecute()
     }
     FModel->SetDatePattern(TSettings::ShownEventDateFormat());
     FTargetDateFormat = TSettings::ShownTargetDateFormat();
+    FitDateColumnToEraDates();
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
     lblDate->setMinimumWidth(0); // measured again for the new pattern
     KeepToolbarWhole();
     if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->RefreshEvents();
+}
+
+void TfrmMain::FitDateColumnToEraDates()
+{
+    // Era dates are longer than the Western ones the column's width was chosen for: the
+    // column grows to show a long one whole, and never shrinks.
+    if (!ui->actJapaneseEraDates->isChecked()) return;
+    const QString longest = FormatDatePattern(EraColumnPattern(), QDate(1988, 12, 28));
+    const int needed = ui->grdEvent->fontMetrics().horizontalAdvance(longest) + 16;
+    if (ui->grdEvent->columnWidth(TEventListModel::colDate) < needed)
+        ui->grdEvent->setColumnWidth(TEventListModel::colDate, needed);
 }
 
 void TfrmMain::actExitExecute() { close(); }

@@ -113,6 +113,7 @@ private:
     void actSortDescExecute();
     void actNotifyAtLoginExecute();
     void actJapaneseEraDatesExecute();
+    void FitDateColumnToEraDates();
     void actExitExecute();
 
     const std::unique_ptr<Ui::TfrmMain> ui;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 
 TEST_F(MainWindowTest, EraDatesSwitchTheLabelAndTheListAndAreKeptWhileOn)
 {
@@ -38,6 +39,9 @@ TEST_F(MainWindowTest, EraDatesSwitchTheLabelAndTheListAndAreKeptWhileOn)
     EXPECT_TRUE(era.isChecked());
     EXPECT_EQ(DateLabel().text(), QStringLiteral("令和6年4月6日(土)"));
     EXPECT_EQ(Rows(), QStringList({"1872年4月6日|家族|明治より前", "平成元年4月6日|家族|平成の"}));
+    // The date column grows to show a long era date whole.
+    const QString longest = QStringLiteral("昭和63年12月28日");
+    EXPECT_GT(Grid().columnWidth(0), Grid().fontMetrics().horizontalAdvance(longest));
     Close();
     EXPECT_EQ(QueryText("SELECT value FROM settings WHERE key = 'JapaneseEraDates';"), QStringLiteral("1"));
     // The stored pattern stays.
