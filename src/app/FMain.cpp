@@ -14,6 +14,7 @@
 #include "dialogs/FEvent.h"
 #include "formats/UDateText.h"
 #include "import/FImport.h"
+#include "platform/UColumnWidth.h"
 #include "platform/UFilledColumn.h"
 #include "platform/UForm.h"
 #include "search/FSearch.h"
@@ -603,10 +604,7 @@ void TfrmMain::FitDateColumnToEraDates()
     // Era dates are longer than the Western ones the column's width was chosen for: the
     // column grows to show a long one whole, and never shrinks.
     if (!ui->actJapaneseEraDates->isChecked()) return;
-    const QString longest = FormatDatePattern(EraColumnPattern(), QDate(1988, 12, 28));
-    const int needed = ui->grdEvent->fontMetrics().horizontalAdvance(longest) + 16;
-    if (ui->grdEvent->columnWidth(TEventListModel::colDate) < needed)
-        ui->grdEvent->setColumnWidth(TEventListModel::colDate, needed);
+    WidenColumnToShow(*ui->grdEvent, TEventListModel::colDate, LongestEraDate(EraColumnPattern()));
 }
 
 void TfrmMain::actExitExecute() { close(); }

@@ -123,3 +123,5 @@ QString FormatDatePattern(const QString& pattern, const QDate& date, const QLoca
 QString EraLabelPattern() { return QStringLiteral("gge年m月d日(ddd)"); }
 
 QString EraColumnPattern() { return QStringLiteral("gge年m月d日"); }
+
+QString LongestEraDate(const QString& eraPattern) { return FormatDatePattern(eraPattern, QDate(1988, 12, 28)); }

@@ -24,3 +24,5 @@ QString FormatDatePattern(const QString& pattern, const QDate& date, const QLoca
 // The patterns that show dates in era years: the date label's and the date columns'.
 QString EraLabelPattern();  // "gge年m月d日(ddd)": 令和7年3月1日(土)
 QString EraColumnPattern(); // "gge年m月d日": 令和7年3月1日
+// A date among the longest that an era pattern gives (昭和63年12月28日), to fit a column to.
+QString LongestEraDate(const QString& eraPattern);
