@@ -6,6 +6,7 @@
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
+#include "common/UHolidays.h"
 #include "common/UMeasure.h"
 #include "common/UVersion.h"
 #include "common/UWidthText.h"
@@ -13,6 +14,7 @@
 #include "dialogs/FEvent.h"
 #include "formats/UDateText.h"
 #include "import/FImport.h"
+#include "platform/UColumnWidth.h"
 #include "platform/UFilledColumn.h"
 #include "platform/UForm.h"
 #include "search/FSearch.h"
@@ -113,6 +115,15 @@ void TfrmMain::PlaceToolbarItems()
     lblDate->setFont(dateFont);
     lblDate->setContentsMargins(8, 0, 8, 0);
     ui->tlbMain->insertWidget(ui->actReload, lblDate);
+    // The holiday of the day on show, as large as the date and in the holidays' colour,
+    // in the room beside the calendar: the toolbar has none to spare at the window's
+    // default width.
+    QFont holidayFont = ui->lblHoliday->font();
+    holidayFont.setPixelSize(dateFont.pixelSize());
+    ui->lblHoliday->setFont(holidayFont);
+    QPalette holidayColour = ui->lblHoliday->palette();
+    holidayColour.setColor(QPalette::WindowText, TCalendarMarks::HolidayColor());
+    ui->lblHoliday->setPalette(holidayColour);
 }
 
 void TfrmMain::ConnectActions()
@@ -138,6 +149,7 @@ void TfrmMain::ConnectActions()
         {ui->actSortDesc, &TfrmMain::actSortDescExecute},
         {ui->actExit, &TfrmMain::actExitExecute},
         {ui->actNotifyAtLogin, &TfrmMain::actNotifyAtLoginExecute},
+        {ui->actJapaneseEraDates, &TfrmMain::actJapaneseEraDatesExecute},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
@@ -189,8 +201,9 @@ void TfrmMain::FormCreate()
     CreateSchema(FDbMain);
 
     // The stored settings, the list order and today's list.
-    FModel->SetDatePattern(TSettings::GetEventDateFormat());
-    FTargetDateFormat = TSettings::GetTargetDateFormat();
+    ui->actJapaneseEraDates->setChecked(TSettings::GetJapaneseEraDates());
+    FModel->SetDatePattern(TSettings::ShownEventDateFormat());
+    FTargetDateFormat = TSettings::ShownTargetDateFormat();
     const int contentHeight = TSettings::GetContentHeight();
     const int height = TSettings::GetFormMainHeight();
     const int width = TSettings::GetFormMainWidth();
@@ -202,6 +215,7 @@ void TfrmMain::FormCreate()
     ui->grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
     FTitleColumn->SetWidth(TSettings::GetEventTitleWidth());
+    FitDateColumnToEraDates();
     ui->memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ApplySortOrder(TSettings::GetEventSortOrder());
 
@@ -310,6 +324,8 @@ void TfrmMain::calDateChange()
 {
     FShownDate = ui->calDate->selectedDate();
     lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
+    ui->lblHoliday->setText(HolidayName(FShownDate));
+    ui->lblHoliday->setToolTip(HolidayToolTip(FShownDate));
     KeepToolbarWhole();
     LoadEvents(FShownDate);
     if (FDialogs.Upcoming) FDialogs.Upcoming->SetFirstDay(FShownDate);
@@ -563,6 +579,32 @@ void TfrmMain::actNotifyAtLoginExecute()
         ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
         throw;
     }
+}
+
+void TfrmMain::actJapaneseEraDatesExecute()
+{
+    try {
+        TSettings::SetJapaneseEraDates(ui->actJapaneseEraDates->isChecked());
+    } catch (...) {
+        // The check mark keeps showing what is stored.
+        ui->actJapaneseEraDates->setChecked(!ui->actJapaneseEraDates->isChecked());
+        throw;
+    }
+    FModel->SetDatePattern(TSettings::ShownEventDateFormat());
+    FTargetDateFormat = TSettings::ShownTargetDateFormat();
+    FitDateColumnToEraDates();
+    lblDate->setText(FormatDatePattern(FTargetDateFormat, FShownDate));
+    lblDate->setMinimumWidth(0); // measured again for the new pattern
+    KeepToolbarWhole();
+    if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->RefreshEvents();
+}
+
+void TfrmMain::FitDateColumnToEraDates()
+{
+    // Era dates are longer than the Western ones the column's width was chosen for: the
+    // column grows to show a long one whole, and never shrinks.
+    if (!ui->actJapaneseEraDates->isChecked()) return;
+    WidenColumnToShow(*ui->grdEvent, TEventListModel::colDate, LongestEraDate(EraColumnPattern()));
 }
 
 void TfrmMain::actExitExecute() { close(); }

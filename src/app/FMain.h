@@ -112,6 +112,8 @@ private:
     void actSortAscExecute();
     void actSortDescExecute();
     void actNotifyAtLoginExecute();
+    void actJapaneseEraDatesExecute();
+    void FitDateColumnToEraDates();
     void actExitExecute();
 
     const std::unique_ptr<Ui::TfrmMain> ui;
@@ -122,6 +124,7 @@ private:
     TCalendarMarks* FCalendarMarks = nullptr;
     TFilledColumn* FTitleColumn; // the title column, filling the list
     QLabel* lblDate;
+    QLabel* lblHoliday;                         // the name of the holiday on show, beside the date
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days
     QString FTargetDateFormat;
     QDate FShownDate;

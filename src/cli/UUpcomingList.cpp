@@ -1,6 +1,7 @@
 #include "cli/UUpcomingList.h"
 
 #include "common/UDisplayWidth.h"
+#include "common/UHolidays.h"
 #include "common/UOccasionText.h"
 
 #include <QJsonDocument>
@@ -83,7 +84,11 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
     return items;
 }
 
-QString UpcomingDayText(const QDate& day) { return IsoText(day) + u'(' + WeekdayText(day) + u')'; }
+QString UpcomingDayText(const QDate& day)
+{
+    const QString holiday = HolidayName(day);
+    return IsoText(day) + u'(' + WeekdayText(day) + (holiday.isEmpty() ? QString() : u'・' + holiday) + u')';
+}
 
 QString OneLineText(QString text)
 {
@@ -134,6 +139,7 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
             {QStringLiteral("category"), item.Category},
             {QStringLiteral("title"), item.Title},
             {QStringLiteral("detail"), item.Detail},
+            {QStringLiteral("holiday"), HolidayName(item.Day)},
         };
         out << (first ? "\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
         first = false;

@@ -35,7 +35,7 @@ struct TUpcomingSpan {
 TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, const QDate& today,
                                QTextStream& warnings);
 
-// "2025-03-01(土)"
+// "2025-03-01(土)"; a holiday's name follows the weekday: "2025-03-20(木・春分の日)".
 QString UpcomingDayText(const QDate& day);
 
 // A stored text made safe for one line of a terminal or a notification: a tab or a
@@ -56,7 +56,8 @@ void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QT
 // date, category, title, separated by tabs. Category and title pass through OneLineText.
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out);
 // An array of objects (id, date, weekday, daysUntil, yearsSince, recordedDate,
-// category, title, detail), one a line. Texts are kept exactly as stored (JSON
+// category, title, detail, holiday: the name of the date's holiday, empty when none),
+// one a line. Texts are kept exactly as stored (JSON
 // escapes what needs it); yearsSince is null below one whole year.
 void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out);
 

@@ -13,6 +13,35 @@ QString DateSeparator(const QLocale& locale)
     return QStringLiteral("/");
 }
 
+// An era and the Western year of its first year; 明治 is counted from 1873 only.
+struct TEra {
+    QDate First;
+    QStringView Name;
+    QChar Initial;
+    int FirstYear;
+};
+
+const TEra* EraOf(const QDate& date)
+{
+    static const TEra eras[] = {
+        {QDate(2019, 5, 1), u"令和", u'R', 2019},   {QDate(1989, 1, 8), u"平成", u'H', 1989},
+        {QDate(1926, 12, 25), u"昭和", u'S', 1926}, {QDate(1912, 7, 30), u"大正", u'T', 1912},
+        {QDate(1873, 1, 1), u"明治", u'M', 1868},
+    };
+    for (const TEra& era : eras)
+        if (date >= era.First) return &era;
+    return nullptr;
+}
+
+QString EraYearText(const QDate& date, qsizetype run, bool beforeNen)
+{
+    const TEra* era = EraOf(date);
+    if (!era) return run == 1 ? QString::number(date.year()) : Padded(date.year(), 2);
+    const int year = date.year() - era->FirstYear + 1;
+    if (year == 1 && run == 1 && beforeNen) return QStringLiteral("元");
+    return run == 1 ? QString::number(year) : Padded(year, 2);
+}
+
 qsizetype RunLength(const QString& pattern, qsizetype at)
 {
     const QChar c = pattern[at].toLower();
@@ -45,7 +74,8 @@ QString FormatDatePattern(const QString& pattern, const QDate& date, const QLoca
             ++i;
             continue;
         }
-        if (lower != u'y' && lower != u'm' && lower != u'd' && lower != u'h' && lower != u'n' && lower != u's') {
+        if (lower != u'y' && lower != u'm' && lower != u'd' && lower != u'h' && lower != u'n' && lower != u's' &&
+            lower != u'g' && lower != u'e') {
             out += c;
             ++i;
             continue;
@@ -78,6 +108,10 @@ QString FormatDatePattern(const QString& pattern, const QDate& date, const QLoca
             else
                 out += locale.toString(date, QLocale::LongFormat);
             break;
+        case u'g':
+            if (const TEra* era = EraOf(date)) out += run == 1 ? QString(era->Initial) : era->Name.toString();
+            break;
+        case u'e': out += EraYearText(date, run, i < pattern.size() && pattern[i] == u'年'); break;
         default: // h, n, s: the date is taken at midnight
             out += run == 1 ? QStringLiteral("0") : QStringLiteral("00");
             break;
@@ -85,3 +119,9 @@ QString FormatDatePattern(const QString& pattern, const QDate& date, const QLoca
     }
     return out;
 }
+
+QString EraLabelPattern() { return QStringLiteral("gge年m月d日(ddd)"); }
+
+QString EraColumnPattern() { return QStringLiteral("gge年m月d日"); }
+
+QString LongestEraDate(const QString& eraPattern) { return FormatDatePattern(eraPattern, QDate(1988, 12, 28)); }

@@ -2,12 +2,14 @@
 #include "ui_FSearch.h"
 
 #include "common/UCalendar.h"
+#include "common/UDatePattern.h"
 #include "common/UWidthText.h"
 #include "dialogs/FEvent.h"
 #include "formats/UCsvExport.h"
 #include "formats/UExportFile.h"
 #include "formats/UIcsExport.h"
 #include "platform/UBusyCursor.h"
+#include "platform/UColumnWidth.h"
 #include "platform/UCurrentRow.h"
 #include "platform/UFilledColumn.h"
 #include "storage/MCategory.h"
@@ -103,7 +105,9 @@ TfrmSearch::~TfrmSearch() = default;
 
 void TfrmSearch::FormShow()
 {
-    FEventDateFormat = TSettings::GetEventDateFormat();
+    FEventDateFormat = TSettings::ShownEventDateFormat();
+    if (TSettings::GetJapaneseEraDates())
+        WidenColumnToShow(*ui->grdEvent, TEventListModel::colDate, LongestEraDate(EraColumnPattern()));
     ClearAll();
 }
 

@@ -1,5 +1,6 @@
 #include "storage/MSettings.h"
 
+#include "common/UDatePattern.h"
 #include "common/UWholeNumber.h"
 #include "storage/MDataBaseQuery.h"
 
@@ -52,6 +53,29 @@ void TSettings::WriteSetting(const QString& key, const QString& value)
     query::BindText(q, ":Key", key);
     q.exec();
 }
+
+namespace {
+
+const QString JapaneseEraDatesKey = QStringLiteral("JapaneseEraDates");
+
+} // namespace
+
+bool TSettings::GetJapaneseEraDates() { return ReadSetting(JapaneseEraDatesKey, QString()) == u'1'; }
+
+void TSettings::SetJapaneseEraDates(bool on)
+{
+    if (on) {
+        WriteSetting(JapaneseEraDatesKey, QStringLiteral("1"));
+        return;
+    }
+    auto q = query::New("DELETE FROM settings WHERE key = :Key;");
+    query::BindText(q, ":Key", JapaneseEraDatesKey);
+    q.exec();
+}
+
+QString TSettings::ShownEventDateFormat() { return GetJapaneseEraDates() ? EraColumnPattern() : GetEventDateFormat(); }
+
+QString TSettings::ShownTargetDateFormat() { return GetJapaneseEraDates() ? EraLabelPattern() : GetTargetDateFormat(); }
 
 int TSettings::GetContentHeight() { return ReadInteger(QStringLiteral("ContentHeight"), QStringLiteral("64")); }
 int TSettings::GetEventCategoryWidth()

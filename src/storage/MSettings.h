@@ -47,6 +47,17 @@ public:
     static void SetEventSortOrder(TSortOrder value);
     static void SetApplicationVersion(const QString& value);
 
+    // Dates in era years (和暦): the key JapaneseEraDates holds "1" while the user has
+    // them on and has no row while they are off, so that a user who never turns them on
+    // keeps the table as it was.
+    static bool GetJapaneseEraDates();
+    static void SetJapaneseEraDates(bool on);
+    // The patterns the windows show dates with: the stored ones, or while era dates are
+    // on the era patterns (gge年m月d日(ddd) for the date label and the days, gge年m月d日
+    // for the date columns).
+    static QString ShownEventDateFormat();
+    static QString ShownTargetDateFormat();
+
     // The upcoming-events window's measurements, each under a key of its own. A value is
     // stored only when it differs from the stored one or, with no row, from its default: a
     // user who never changes the window keeps the table as it was.

@@ -1,8 +1,10 @@
 #include "upcoming/FUpcoming.h"
 #include "ui_FUpcoming.h"
 
+#include "common/UDatePattern.h"
 #include "dialogs/FEvent.h"
 #include "platform/UBusyCursor.h"
+#include "platform/UColumnWidth.h"
 #include "platform/UFilledColumn.h"
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
@@ -117,7 +119,11 @@ void TfrmUpcoming::LoadEvents()
     // The list stops at 9999-12-31, as the day list does; the label says so.
     ui->lblSpan->setText(SpanText(FFirstDay, int(FFirstDay.daysTo(std::min(last, QDate(9999, 12, 31)))) + 1));
     FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), FFirstDay,
-                  Platform().Today(), TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
+                  Platform().Today(), TSettings::ShownTargetDateFormat(), TSettings::ShownEventDateFormat());
+    if (TSettings::GetJapaneseEraDates()) {
+        WidenColumnToShow(*ui->grdUpcoming, TUpcomingModel::colDay, LongestEraDate(EraLabelPattern()));
+        WidenColumnToShow(*ui->grdUpcoming, TUpcomingModel::colRecorded, LongestEraDate(EraColumnPattern()));
+    }
     SelectRow(-1);
 }
 

@@ -1,5 +1,6 @@
 #include "upcoming/UCalendarMarks.h"
 
+#include "common/UHolidays.h"
 #include "platform/UPlatform.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
@@ -10,6 +11,12 @@
 TCalendarMarks::TCalendarMarks(QCalendarWidget& calendar, TPlatform& platform)
     : QObject(&calendar), FCalendar(calendar), FPlatform(platform)
 {
+    QTextCharFormat sunday;
+    sunday.setForeground(HolidayColor());
+    FCalendar.setWeekdayTextFormat(Qt::Sunday, sunday);
+    QTextCharFormat saturday;
+    saturday.setForeground(SaturdayColor());
+    FCalendar.setWeekdayTextFormat(Qt::Saturday, saturday);
     connect(&calendar, &QCalendarWidget::currentPageChanged, this, [this] { FPlatform.Guard([this] { Update(); }); });
     Update();
 }
@@ -24,10 +31,26 @@ void TCalendarMarks::Update()
         const TReadTransaction reading;
         FMarked = TEvent::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
     }
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    for (const QDate& day : FMarked) FCalendar.setDateTextFormat(day, bold);
+    MarkHolidays(first);
+    for (const QDate& day : FMarked) {
+        QTextCharFormat format = FCalendar.dateTextFormat(day);
+        format.setFontWeight(QFont::Bold);
+        FCalendar.setDateTextFormat(day, format);
+    }
     MarkToday();
+}
+
+void TCalendarMarks::MarkHolidays(const QDate& first)
+{
+    // A page starts at most a week before the month's first day and shows six weeks.
+    for (QDate day = first.addDays(-7); day <= first.addDays(41); day = day.addDays(1)) {
+        const QString toolTip = HolidayToolTip(day);
+        if (toolTip.isEmpty()) continue;
+        QTextCharFormat format;
+        format.setForeground(HolidayColor());
+        format.setToolTip(toolTip);
+        FCalendar.setDateTextFormat(day, format);
+    }
 }
 
 void TCalendarMarks::MarkToday()

@@ -117,9 +117,11 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     auto* menuBar = window->findChild<QMenuBar*>(QStringLiteral("mnuMain"));
     ASSERT_NE(menuBar, nullptr);
     const QList<QAction*> menus = menuBar->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("ファイル(&F)"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("イベント(&E)"));
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("表示(&V)"));
+    EXPECT_EQ(ActionNames(menus[2]->menu()->actions()), QStringList{"actJapaneseEraDates"});
     EXPECT_EQ(ActionNames(menus[0]->menu()->actions()), (QStringList{"actNotifyAtLogin", "-", "actExit"}));
     EXPECT_EQ(ActionNames(menus[1]->menu()->actions()),
               (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actUpcoming",

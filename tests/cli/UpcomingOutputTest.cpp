@@ -65,11 +65,12 @@ TEST_F(UpcomingOutputTest, TextListsEachFallingDayWithDaysUntilYearsSinceRecorde
                 "2024-02-29(木)  2日後  12年  (2012-02-29)  家族  L301",
                 "2024-03-01(金)  3日後  23年  (2001-03-01)  仕事  M"})},
         // No whole year since N's recorded date: its column stays, blank.
+        // A holiday's name follows the weekday; the day column is as wide as its widest.
         {"2024-12-30", "4",
-         Lines({"2024-12-30(月)  当日   4年   (2020-12-30)  仕事  T ab line",
-                "2024-12-31(火)  翌日   25年  (1999-12-31)  家族  Y",
-                "2025-01-01(水)  2日後  1年   (2024-01-01)  家族  Q",
-                "2025-01-01(水)  2日後        (2030-01-01)  仕事  N"})},
+         Lines({"2024-12-30(月)        当日   4年   (2020-12-30)  仕事  T ab line",
+                "2024-12-31(火)        翌日   25年  (1999-12-31)  家族  Y",
+                "2025-01-01(水・元日)  2日後  1年   (2024-01-01)  家族  Q",
+                "2025-01-01(水・元日)  2日後        (2030-01-01)  仕事  N"})},
         // Nothing in the span: one line that says so and names the span.
         {"2024-03-02", "30", Lines({"該当する記念日はありません (2024-03-02 から 30 日間)"})},
     };
@@ -179,7 +180,8 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
                            {QStringLiteral("recordedDate"), QStringLiteral("2000-02-28")},
                            {QStringLiteral("category"), QStringLiteral("家族")},
                            {QStringLiteral("title"), QStringLiteral("A")},
-                           {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")}}));
+                           {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")},
+                           {QStringLiteral("holiday"), QString()}}));
     const QJsonObject l301 = leap[4].toObject();
     EXPECT_EQ(l301[QStringLiteral("title")].toString(), QStringLiteral("L301"));
     EXPECT_EQ(l301[QStringLiteral("date")].toString(), QStringLiteral("2024-02-29"));
@@ -198,6 +200,9 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
     EXPECT_EQ(newYear[0].toObject()[QStringLiteral("title")].toString(), QStringLiteral("T\tab\nline"));
     EXPECT_EQ(newYear[2].toObject()[QStringLiteral("yearsSince")], QJsonValue(1));
     EXPECT_EQ(newYear[3].toObject()[QStringLiteral("date")].toString(), QStringLiteral("2025-01-01"));
+    // Every row names the holiday of its date, empty when none.
+    EXPECT_EQ(newYear[3].toObject()[QStringLiteral("holiday")].toString(), QStringLiteral("元日"));
+    EXPECT_EQ(newYear[1].toObject()[QStringLiteral("holiday")], QJsonValue(QString()));
     EXPECT_EQ(newYear[3].toObject()[QStringLiteral("weekday")].toString(), QStringLiteral("水"));
     EXPECT_TRUE(newYear[3].toObject()[QStringLiteral("yearsSince")].isNull());
     EXPECT_TRUE(newYear[3].toObject().contains(QStringLiteral("yearsSince")));
@@ -310,4 +315,18 @@ TEST_F(UpcomingOutputTest, StoredControlCharactersAreReplacedInTextTsvAndNotific
     EXPECT_EQ(row[QStringLiteral("title")].toString(), title);
     EXPECT_EQ(row[QStringLiteral("category")].toString(), category);
     EXPECT_FALSE(json.Out.contains(QChar(0x1b)));
+}
+
+TEST(UpcomingDayText, TheWeekdayIsFollowedByTheHolidaysName)
+{
+    const struct {
+        QDate day;
+        const char16_t* text;
+    } cases[] = {
+        {QDate(2025, 3, 20), u"2025-03-20(木・春分の日)"},
+        {QDate(2025, 3, 21), u"2025-03-21(金)"},
+        {QDate(2025, 5, 6), u"2025-05-06(火・休日)"},
+        {QDate(2019, 10, 22), u"2019-10-22(火・即位礼正殿の儀)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UpcomingDayText(c.day), QString::fromUtf16(c.text));
 }

@@ -194,6 +194,19 @@ TEST_F(SearchDialogTest, ListsWhatMeetsEveryGivenCriterion)
     });
 }
 
+TEST_F(SearchDialogTest, EraDatesShowTheFoundDatesInEraYears)
+{
+    TSettings::SetJapaneseEraDates(true);
+    Run([&](TSearch& s) {
+        Click(s.Search);
+        EXPECT_EQ(s.Column(0),
+                  (QStringList{u"令和元年12月31日"_qs, u"令和2年1月1日"_qs, u"令和2年2月29日"_qs, u"令和2年2月29日"_qs,
+                               u"令和3年5月5日"_qs}));
+        // The date column grows to show a long era date whole.
+        EXPECT_GT(s.List.columnWidth(0), s.List.fontMetrics().horizontalAdvance(u"昭和63年12月28日"_qs));
+    });
+}
+
 TEST_F(SearchDialogTest, ADateEndThatIsIncompleteOrImpossibleStopsTheSearch)
 {
     const struct {

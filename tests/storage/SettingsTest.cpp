@@ -193,3 +193,32 @@ TEST_F(DatabaseTest, UpcomingMeasuresAreStoredOnlyWhenTheyDifferFromTheDefault)
     Store(db, QStringLiteral("UpcomingUntilWidth"), QStringLiteral("広い"));
     EXPECT_EQ(TSettings::GetUpcomingMeasure(TUpcomingMeasure::UntilWidth), 60);
 }
+
+TEST_F(DatabaseTest, EraDatesAreAKeyOfTheirOwnPresentOnlyWhileOn)
+{
+    Store(db, QStringLiteral("EventDateFormat"), QStringLiteral("yyyy/mm/dd"));
+    Store(db, QStringLiteral("TargetDateFormat"), QStringLiteral("m月d日"));
+    EXPECT_FALSE(TSettings::GetJapaneseEraDates());
+    EXPECT_EQ(TSettings::ShownEventDateFormat(), QStringLiteral("yyyy/mm/dd"));
+    EXPECT_EQ(TSettings::ShownTargetDateFormat(), QStringLiteral("m月d日"));
+    TSettings::SetJapaneseEraDates(false); // off while off: nothing written
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM settings;"), 2);
+
+    TSettings::SetJapaneseEraDates(true);
+    EXPECT_TRUE(TSettings::GetJapaneseEraDates());
+    EXPECT_EQ(db.ScalarText("SELECT value FROM settings WHERE key = 'JapaneseEraDates';"), QStringLiteral("1"));
+    EXPECT_EQ(TSettings::ShownEventDateFormat(), QStringLiteral("gge年m月d日"));
+    EXPECT_EQ(TSettings::ShownTargetDateFormat(), QStringLiteral("gge年m月d日(ddd)"));
+    // The stored patterns stay as they are.
+    EXPECT_EQ(TSettings::GetEventDateFormat(), QStringLiteral("yyyy/mm/dd"));
+    EXPECT_EQ(TSettings::GetTargetDateFormat(), QStringLiteral("m月d日"));
+
+    TSettings::SetJapaneseEraDates(false);
+    EXPECT_FALSE(TSettings::GetJapaneseEraDates());
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM settings WHERE key = 'JapaneseEraDates';"), 0);
+    EXPECT_EQ(TSettings::ShownEventDateFormat(), QStringLiteral("yyyy/mm/dd"));
+
+    // Another stored text (a hand edit) reads as off.
+    Store(db, QStringLiteral("JapaneseEraDates"), QStringLiteral("yes"));
+    EXPECT_FALSE(TSettings::GetJapaneseEraDates());
+}

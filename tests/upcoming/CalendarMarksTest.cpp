@@ -53,8 +53,9 @@ TEST_F(CalendarMarksTest, FebruaryMarksItsDaysByTheLeapDayRuleOfTheShownYear)
         EXPECT_EQ(BoldDays(calendar), page.bold);
     }
     // A turned page leaves no mark behind on the days of the page before: the two
-    // bold days of the page and today.
-    EXPECT_EQ(calendar.dateTextFormat().size(), 3);
+    // bold days of the page, its holiday (建国記念の日) and today.
+    EXPECT_EQ(calendar.dateTextFormat().size(), 4);
+    EXPECT_EQ(calendar.dateTextFormat(QDate(2000, 2, 11)).toolTip(), QStringLiteral("建国記念の日"));
 }
 
 TEST_F(CalendarMarksTest, UpdateMarksAddedAndUnmarksDeletedEvents)

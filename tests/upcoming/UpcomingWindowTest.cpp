@@ -130,6 +130,22 @@ TEST_F(UpcomingWindowTest, ListsTheComingDaysWithHowFarOffAndTheYearsSince)
     EXPECT_EQ(Detail.toPlainText(), QString());
 }
 
+TEST_F(UpcomingWindowTest, EraDatesShowTheDaysAndTheRecordedDatesInEraYears)
+{
+    db.AddEvent(2019, 2, 21, QStringLiteral("令和の前"), home);
+    TSettings::SetJapaneseEraDates(true);
+    Open();
+    EXPECT_EQ(Row(0), QStringList({"令和5年2月21日(火)", "明日", "4年", "平成31年2月21日", "家庭", "令和の前"}));
+    // The date columns grow to show long era dates whole.
+    EXPECT_GT(List.columnWidth(0), List.fontMetrics().horizontalAdvance(QStringLiteral("昭和63年12月28日(水)")));
+    EXPECT_GT(List.columnWidth(3), List.fontMetrics().horizontalAdvance(QStringLiteral("昭和63年12月28日")));
+
+    // Switched off while the window is open: the next reading shows the stored patterns.
+    TSettings::SetJapaneseEraDates(false);
+    frmUpcoming.RefreshEvents();
+    EXPECT_EQ(Row(0), QStringList({"2023年2月21日(火)", "明日", "4年", "2019-02-21", "家庭", "令和の前"}));
+}
+
 TEST_F(UpcomingWindowTest, TheDaysAreCountedFromTheFirstListedDayWhichTheWindowNames)
 {
     db.AddEvent(2021, 2, 19, QStringLiteral("昨日の"), home);
