@@ -94,12 +94,12 @@ QList<int> CategoryIds(const QString& name, const QString& path)
 TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& first, const QString& path)
 {
     const QDate last = first.addDays(options.Days - 1);
-    if (!options.Category) return TEvent::SelectByDayRange(first, last);
+    if (!options.Category) return options.Due ? TEvent::SelectDue(first) : TEvent::SelectByDayRange(first, last);
 
     const QList<int> ids = CategoryIds(*options.Category, path);
-    if (ids.size() == 1) return TEvent::SelectByDayRange(first, last, ids.front());
-    // Several categories share the name: keep the events of any of them, in order.
-    TEventOccurrenceList all = TEvent::SelectByDayRange(first, last);
+    if (ids.size() == 1 && !options.Due) return TEvent::SelectByDayRange(first, last, ids.front());
+    // Several categories share the name, or the due events: keep the events of any of them, in order.
+    TEventOccurrenceList all = options.Due ? TEvent::SelectDue(first) : TEvent::SelectByDayRange(first, last);
     std::erase_if(all, [&ids](const TEventOccurrence& o) { return !ids.contains(o.Event->CategoryId()); });
     return all;
 }
@@ -128,7 +128,7 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
     const bool defaultFile = options.Database.isEmpty();
     const QString path = defaultFile ? context.DefaultDatabase : options.Database;
     const QDate first = options.From.value_or(context.Today);
-    const TUpcomingSpan span{first, options.Days};
+    const TUpcomingSpan span{first, options.Days, options.Due};
 
     if (StateOfFile(path) == TFileState::Missing) {
         if (!defaultFile) throw ECommandError(1, QStringLiteral("データベースファイルがありません: %1").arg(path));
