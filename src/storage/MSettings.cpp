@@ -21,7 +21,7 @@ struct TMeasureKey {
 TMeasureKey KeyOf(TUpcomingMeasure measure)
 {
     switch (measure) {
-    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "640"};
+    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "740"};
     case TUpcomingMeasure::FormHeight: return {"FormUpcomingHeight", "400"};
     case TUpcomingMeasure::DayWidth: return {"UpcomingDayWidth", "130"};
     case TUpcomingMeasure::UntilWidth: return {"UpcomingUntilWidth", "60"};
@@ -30,7 +30,7 @@ TMeasureKey KeyOf(TUpcomingMeasure measure)
     case TUpcomingMeasure::CategoryWidth: return {"UpcomingCategoryWidth", "80"};
     case TUpcomingMeasure::TitleWidth: return {"UpcomingTitleWidth", "200"};
     }
-    return {"FormUpcomingWidth", "640"};
+    return {"FormUpcomingWidth", "740"};
 }
 
 } // namespace
