@@ -54,7 +54,7 @@ QString NotificationFailureText(const QDBusError& error)
         .arg(Service, reason, error.message());
 }
 
-void TDBusNotifier::Notify(const TNotification& notification)
+uint TDBusNotifier::Notify(const TNotification& notification)
 {
     if (!FBus) FBus = QDBusConnection::sessionBus();
     QDBusConnection& bus = *FBus;
@@ -79,4 +79,5 @@ void TDBusNotifier::Notify(const TNotification& notification)
                                      {QStringLiteral("Marlune"), uint(0), QStringLiteral("jp.ovenna.Marlune"),
                                       notification.Summary, body, QStringList(), QVariantMap(), int(-1)});
     if (!id.isValid()) throw fail(id.error());
+    return id.value();
 }

@@ -10,8 +10,16 @@
 class TNotifier {
 public:
     virtual ~TNotifier() = default;
-    // Shows the notification; raises ECommandError (status 1) when it cannot.
-    virtual void Notify(const TNotification& notification) = 0;
+    // Shows the notification and returns the id the service gave it; raises
+    // ECommandError (status 1) when it cannot.
+    virtual uint Notify(const TNotification& notification) = 0;
+    // Waits a while for the user's answer to the notification of that id and carries it
+    // out; the run ends afterwards. Nothing to wait for by default.
+    virtual void WaitForAnswer(uint id, const TNotification& notification)
+    {
+        (void)id;
+        (void)notification;
+    }
 };
 
 // Why the notification service refused a notification: what happened and what the user
@@ -25,7 +33,7 @@ class TDBusNotifier : public TNotifier {
 public:
     TDBusNotifier() = default;
     explicit TDBusNotifier(const QDBusConnection& bus) : FBus(bus) { }
-    void Notify(const TNotification& notification) override;
+    uint Notify(const TNotification& notification) override;
 
 private:
     std::optional<QDBusConnection> FBus;

@@ -154,5 +154,12 @@ TNotification UpcomingNotification(const TUpcomingList& items)
     const qsizetype shown = std::min<qsizetype>(qsizetype(items.size()), NotificationMaxRows);
     QStringList lines = TextLines(TUpcomingList(items.begin(), items.begin() + shown));
     if (qsizetype(items.size()) > shown) lines << QStringLiteral("ほか%1件").arg(qsizetype(items.size()) - shown);
-    return {QStringLiteral("今後の記念日"), lines.join(u'\n')};
+    return {QStringLiteral("今後の記念日"), lines.join(u'\n'), items.empty() ? QDate() : items.front().Day};
+}
+
+TNotification ReminderNotification(const TUpcomingList& items)
+{
+    TNotification notification = UpcomingNotification(items);
+    notification.Summary = QStringLiteral("記念日のお知らせ");
+    return notification;
 }

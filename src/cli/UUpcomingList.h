@@ -67,8 +67,11 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out);
 struct TNotification {
     QString Summary;
     QString Body;
+    QDate OpenDay; // the day 開く shows in Marlune: the first listed row's
 };
 // The most rows a notification lists; the rest are counted in its last line.
 constexpr int NotificationMaxRows = 10;
 // The body's lines are the text output's lines of the rows it lists.
 TNotification UpcomingNotification(const TUpcomingList& items);
+// The same for the reminders of a day: the rows due and the missed days caught up.
+TNotification ReminderNotification(const TUpcomingList& items);
