@@ -112,6 +112,9 @@ private:
     void actSortAscExecute();
     void actSortDescExecute();
     void actNotifyAtLoginExecute();
+    void actNotifyTimeExecute();
+    // Whether the reminders are on: the timer enabled or the autostart entry there.
+    bool RemindersEnabled() const;
     void actExitExecute();
 
     const std::unique_ptr<Ui::TfrmMain> ui;

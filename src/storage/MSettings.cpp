@@ -110,3 +110,15 @@ void TSettings::SetUpcomingMeasure(TUpcomingMeasure measure, int value)
     if (ReadSetting(QLatin1String(key.Key), QLatin1String(key.Default)) != text)
         WriteSetting(QLatin1String(key.Key), text);
 }
+
+QTime TSettings::GetNotifyTime()
+{
+    const QTime time =
+        QTime::fromString(ReadSetting(QStringLiteral("NotifyTime"), QStringLiteral("09:00")), QStringLiteral("HH:mm"));
+    return time.isValid() ? time : QTime(9, 0);
+}
+
+void TSettings::SetNotifyTime(const QTime& value)
+{
+    WriteSetting(QStringLiteral("NotifyTime"), value.toString(QStringLiteral("HH:mm")));
+}
