@@ -478,6 +478,12 @@ void TfrmMain::actGoToDateExecute()
     ui->calDate->setFocus(Qt::ShortcutFocusReason);
 }
 
+void TfrmMain::ShowDay(const QDate& day)
+{
+    // The calendar's change runs the day view's loading, as a click on the day does.
+    ui->calDate->setSelectedDate(day);
+}
+
 void TfrmMain::actSwitchToContentExecute()
 {
     if (!ui->memContent->hasFocus()) {

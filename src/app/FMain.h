@@ -50,6 +50,8 @@ public:
 
     // The day view.
     void LoadEvents(const QDate& date);
+    // Shows that day on the calendar and its events in the list.
+    void ShowDay(const QDate& day);
     // Rebuilds the day list, the calendar's marks and a shown window of what is coming.
     void RefreshEvents();
     void ShowEventContent(int row);

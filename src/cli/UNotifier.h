@@ -5,6 +5,8 @@
 
 #include <QDBusConnection>
 #include <QDBusError>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class TNotifier {
@@ -26,15 +28,29 @@ public:
 // can do, in Japanese, before the service's own text.
 QString NotificationFailureText(const QDBusError& error);
 
+// Starts Marlune showing that day: "marlune --date YYYY-MM-DD", the program beside this
+// one when it is there, else the one on the PATH.
+void OpenMarluneOn(const QDate& day);
+
 // org.freedesktop.Notifications on a bus, through Qt D-Bus. Made without a bus, it
 // connects to the session bus when it first sends, so that a run that sends nothing
-// never connects.
+// never connects. Where the service shows actions, a notification with a day to open
+// offers 開く (open Marlune on that day) and 閉じる.
 class TDBusNotifier : public TNotifier {
 public:
     TDBusNotifier() = default;
     explicit TDBusNotifier(const QDBusConnection& bus) : FBus(bus) { }
     uint Notify(const TNotification& notification) override;
+    // Waits at most the answer wait for 開く, 閉じる or the notification's closing.
+    void WaitForAnswer(uint id, const TNotification& notification) override;
+
+    // What 開く does (OpenMarluneOn unless set) and how long an answer is waited for.
+    void SetOpener(std::function<void(const QDate&)> opener) { FOpener = std::move(opener); }
+    void SetAnswerWait(std::chrono::milliseconds wait) { FAnswerWait = wait; }
 
 private:
     std::optional<QDBusConnection> FBus;
+    bool FActionsOffered = false;
+    std::function<void(const QDate&)> FOpener = OpenMarluneOn;
+    std::chrono::milliseconds FAnswerWait = std::chrono::minutes(3);
 };

@@ -228,7 +228,8 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
     }
     if (items.empty()) return 0;
     if (!context.Notifier) throw ECommandError(1, QStringLiteral("通知を送る手段がありません"));
-    context.Notifier->Notify(UpcomingNotification(items));
+    const TNotification notification = UpcomingNotification(items);
+    context.Notifier->WaitForAnswer(context.Notifier->Notify(notification), notification);
     return 0;
 }
 
