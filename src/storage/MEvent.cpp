@@ -497,17 +497,23 @@ TEventOccurrenceList TEvent::SelectDue(const QDate& day)
             q.reset();
         }
     }
-    // As the span lists sort: by the day, then the recorded date, then the category's position.
+    // As the span lists sort: by the day, then the recorded date, then the category's position,
+    // the keys made once rather than at every comparison.
     QHash<int, int> position;
     for (const auto& category : TCategory::AllOrderBySortOrder()) position.insert(category->Id(), position.size());
-    std::sort(
-        occurrences.begin(), occurrences.end(), [&position](const TEventOccurrence& a, const TEventOccurrence& b) {
-            const auto key = [&position](const TEventOccurrence& o) {
-                return std::make_tuple(o.Day, o.Event->Date(), position.value(o.Event->CategoryId()), o.Event->Id());
-            };
-            return key(a) < key(b);
-        });
-    return occurrences;
+    using TKey = std::tuple<qint64, int, int, int>;
+    std::vector<std::pair<TKey, size_t>> order;
+    order.reserve(occurrences.size());
+    for (size_t i = 0; i < occurrences.size(); ++i) {
+        const TEvent& event = *occurrences[i].Event;
+        order.emplace_back(
+            TKey{occurrences[i].Day.toJulianDay(), event.Date(), position.value(event.CategoryId()), event.Id()}, i);
+    }
+    std::sort(order.begin(), order.end());
+    TEventOccurrenceList sorted;
+    sorted.reserve(occurrences.size());
+    for (const auto& [key, i] : order) sorted.push_back(std::move(occurrences[i]));
+    return sorted;
 }
 
 void TEvent::Save()
