@@ -108,8 +108,14 @@ int StoredEventCount(const QString& path)
         TSqlite db(QFile::encodeName(path).toStdString(), SQLITE_OPEN_READONLY);
         TStmt count{db.Prepare("SELECT COUNT(*) FROM events;")};
         TStmt categories{db.Prepare("SELECT COUNT(*) FROM categories;")};
-        if (sqlite3_step(count.Handle) != SQLITE_ROW || sqlite3_step(categories.Handle) != SQLITE_ROW) return -1;
+        // A file made before the events had notice days is made again.
+        TStmt notices{db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                 "'index_events_on_notice_days_date_ind';")};
+        if (sqlite3_step(count.Handle) != SQLITE_ROW || sqlite3_step(categories.Handle) != SQLITE_ROW ||
+            sqlite3_step(notices.Handle) != SQLITE_ROW)
+            return -1;
         if (sqlite3_column_int(categories.Handle, 0) != CategoryCount) return -1;
+        if (sqlite3_column_int(notices.Handle, 0) != 1) return -1;
         return sqlite3_column_int(count.Handle, 0);
     } catch (const std::runtime_error&) {
         return -1;
@@ -140,6 +146,8 @@ TBenchEvent MakeEvent(int index)
         QString::number(index);
     event.Content = QString::fromUtf8(Contents[std::size_t(round % int(Contents.size()))]);
     event.CategoryId = (index * 5 + round) % CategoryCount + 1;
+    // Spread over 0 to 30: about 44,000 of 1,000,000 events are due on a day.
+    event.NoticeDays = round % 31;
     return event;
 }
 
@@ -151,6 +159,7 @@ void FillDatabase(const QString& path, int eventCount)
     db.Exec("PRAGMA journal_mode = OFF;");
     db.Exec("PRAGMA synchronous = OFF;");
     for (const char* sql : SchemaStatements) db.Exec(sql);
+    db.Exec(NoticeDaysIndexStatement);
 
     db.Exec("BEGIN;");
     {
@@ -161,7 +170,7 @@ void FillDatabase(const QString& path, int eventCount)
             db.Step(category.Handle);
         }
         TStmt insert{db.Prepare("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, "
-                                "notice_days, category_id) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6);")};
+                                "notice_days, category_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);")};
         for (int i = 0; i < eventCount; ++i) {
             const TBenchEvent event = MakeEvent(i);
             BindText(insert.Handle, 1, event.Title.toUtf8());
@@ -169,7 +178,8 @@ void FillDatabase(const QString& path, int eventCount)
             sqlite3_bind_int(insert.Handle, 3, event.Date());
             sqlite3_bind_int(insert.Handle, 4, event.DateInd());
             sqlite3_bind_int(insert.Handle, 5, event.NonLeapYearProc);
-            sqlite3_bind_int(insert.Handle, 6, event.CategoryId);
+            sqlite3_bind_int(insert.Handle, 6, event.NoticeDays);
+            sqlite3_bind_int(insert.Handle, 7, event.CategoryId);
             db.Step(insert.Handle);
         }
     }

@@ -30,6 +30,7 @@ struct TBenchEvent {
     QString Content;
     int CategoryId;      // 1..CategoryCount
     int NonLeapYearProc; // 0, 1 or 2 for 29 February, 0 otherwise
+    int NoticeDays;      // 0..30, the same for every month-day within one round of 366
     int Date() const { return FullDate(Year, Month, Day); }
     int DateInd() const { return MonthDayOf(Date()); }
 };
@@ -39,7 +40,7 @@ TBenchEvent MakeEvent(int index);
 QString SearchableTitlePart();
 
 // Writes a new database file at path (replacing any file there) with the program's
-// schema, the categories and events 0..eventCount-1, in one transaction through a
+// schema (the index on notice days included), the categories and events 0..eventCount-1, in one transaction through a
 // bare prepared statement.
 void FillDatabase(const QString& path, int eventCount);
 

@@ -3,6 +3,7 @@
 
 #include "app/UAutostart.h"
 #include "app/UCalendarHeader.h"
+#include "app/UReminderTimer.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
@@ -64,8 +65,9 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     // shows the whole month; the panel keeps 8 around it.
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
-    // On or off as the autostart entry is there or not; nothing in the settings.
-    ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+    // On or off as the reminders timer is enabled or the autostart entry is there;
+    // nothing in the settings.
+    ui->actNotifyAtLogin->setChecked(RemindersEnabled());
     ConnectActions();
     ConnectControls();
     FormCreate();
@@ -150,6 +152,7 @@ void TfrmMain::ConnectActions()
         {ui->actExit, &TfrmMain::actExitExecute},
         {ui->actNotifyAtLogin, &TfrmMain::actNotifyAtLoginExecute},
         {ui->actJapaneseEraDates, &TfrmMain::actJapaneseEraDatesExecute},
+        {ui->actNotifyTime, &TfrmMain::actNotifyTimeExecute},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
@@ -491,6 +494,12 @@ void TfrmMain::actGoToDateExecute()
     ui->calDate->setFocus(Qt::ShortcutFocusReason);
 }
 
+void TfrmMain::ShowDay(const QDate& day)
+{
+    // The calendar's change runs the day view's loading, as a click on the day does.
+    ui->calDate->setSelectedDate(day);
+}
+
 void TfrmMain::actSwitchToContentExecute()
 {
     if (!ui->memContent->hasFocus()) {
@@ -570,13 +579,33 @@ void TfrmMain::actSortDescExecute()
     LoadEvents(ui->calDate->selectedDate());
 }
 
+namespace {
+
+// The reminders run by the session's own scheduler where there is one with the timer
+// installed; elsewhere by the autostart entry, at login only.
+bool UsesRemindersTimer() { return SystemdUserSessionRuns() && RemindersTimerInstalled(); }
+
+} // namespace
+
+bool TfrmMain::RemindersEnabled() const
+{
+    return NotifyAtLoginEnabled() || (SystemdUserSessionRuns() && RemindersTimerEnabled());
+}
+
 void TfrmMain::actNotifyAtLoginExecute()
 {
+    const bool enabled = ui->actNotifyAtLogin->isChecked();
     try {
-        SetNotifyAtLogin(ui->actNotifyAtLogin->isChecked(), UpcomingProgram());
+        if (UsesRemindersTimer()) {
+            SetRemindersTimer(enabled, TSettings::GetNotifyTime());
+            // An entry written where there was no timer would remind a second time at login.
+            SetNotifyAtLogin(false, UpcomingProgram());
+        } else {
+            SetNotifyAtLogin(enabled, UpcomingProgram());
+        }
     } catch (...) {
-        // The check mark keeps showing whether the entry is there.
-        ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+        // The check mark keeps showing whether the reminders are on.
+        ui->actNotifyAtLogin->setChecked(RemindersEnabled());
         throw;
     }
 }
@@ -605,6 +634,25 @@ void TfrmMain::FitDateColumnToEraDates()
     // column grows to show a long one whole, and never shrinks.
     if (!ui->actJapaneseEraDates->isChecked()) return;
     WidenColumnToShow(*ui->grdEvent, TEventListModel::colDate, LongestEraDate(EraColumnPattern()));
+}
+
+void TfrmMain::actNotifyTimeExecute()
+{
+    QString text = TSettings::GetNotifyTime().toString(QStringLiteral("H:mm"));
+    if (!FPlatform.InputQuery(QStringLiteral("通知の時刻"), QStringLiteral("毎日お知らせする時刻 (例 9:00)"), text))
+        return;
+    const auto time = ParseReminderTime(text);
+    if (!time) {
+        FPlatform.ShowMessage(QStringLiteral("時刻は 0:00 から 23:59 までの「時:分」で入力してください。"));
+        return;
+    }
+    TSettings::SetNotifyTime(*time);
+    if (UsesRemindersTimer()) {
+        SetRemindersTime(*time);
+        return;
+    }
+    FPlatform.ShowMessage(QStringLiteral("時刻を保存しました。このデスクトップには毎日決まった時刻に動かす仕組み "
+                                         "(systemd のユーザーセッション) がないため、お知らせはログイン時だけです。"));
 }
 
 void TfrmMain::actExitExecute() { close(); }

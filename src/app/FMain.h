@@ -50,6 +50,8 @@ public:
 
     // The day view.
     void LoadEvents(const QDate& date);
+    // Shows that day on the calendar and its events in the list.
+    void ShowDay(const QDate& day);
     // Rebuilds the day list, the calendar's marks and a shown window of what is coming.
     void RefreshEvents();
     void ShowEventContent(int row);
@@ -114,6 +116,9 @@ private:
     void actNotifyAtLoginExecute();
     void actJapaneseEraDatesExecute();
     void FitDateColumnToEraDates();
+    void actNotifyTimeExecute();
+    // Whether the reminders are on: the timer enabled or the autostart entry there.
+    bool RemindersEnabled() const;
     void actExitExecute();
 
     const std::unique_ptr<Ui::TfrmMain> ui;

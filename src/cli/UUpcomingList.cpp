@@ -72,7 +72,9 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
         const TEvent& event = *occurrence.Event;
         items.push_back({event.Id(), occurrence.Day, int(first.daysTo(occurrence.Day)), first == today,
                          occurrence.Day.year() - event.Year(), RecordedText(event), event.CategoryName(), event.Title(),
-                         event.Content(), event.RowFaults()});
+                         event.Content(), event.RowFaults(), event.NoticeDays(),
+                         TNoticeRule::DueDay(first, event.StoredDateInd(), event.NonLeapYearProc(),
+                                             event.NoticeDays()) == occurrence.Day});
         if (event.RowFaults() != NoRowFault && !unsound.contains(QString::number(event.Id())))
             unsound << QString::number(event.Id());
     }
@@ -104,6 +106,10 @@ QString OneLineText(QString text)
 
 void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QTextStream& out)
 {
+    if (items.empty() && span.Due) {
+        out << QStringLiteral("%1 に通知する記念日はありません\n").arg(IsoText(span.First));
+        return;
+    }
     if (items.empty()) {
         out << QStringLiteral("該当する記念日はありません (%1 から %2 日間)\n").arg(IsoText(span.First)).arg(span.Days);
         return;
@@ -140,6 +146,8 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
             {QStringLiteral("title"), item.Title},
             {QStringLiteral("detail"), item.Detail},
             {QStringLiteral("holiday"), HolidayName(item.Day)},
+            {QStringLiteral("noticeDays"), item.NoticeDays},
+            {QStringLiteral("due"), item.Due},
         };
         out << (first ? "\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
         first = false;
@@ -152,5 +160,12 @@ TNotification UpcomingNotification(const TUpcomingList& items)
     const qsizetype shown = std::min<qsizetype>(qsizetype(items.size()), NotificationMaxRows);
     QStringList lines = TextLines(TUpcomingList(items.begin(), items.begin() + shown));
     if (qsizetype(items.size()) > shown) lines << QStringLiteral("ほか%1件").arg(qsizetype(items.size()) - shown);
-    return {QStringLiteral("今後の記念日"), lines.join(u'\n')};
+    return {QStringLiteral("今後の記念日"), lines.join(u'\n'), items.empty() ? QDate() : items.front().Day};
+}
+
+TNotification ReminderNotification(const TUpcomingList& items)
+{
+    TNotification notification = UpcomingNotification(items);
+    notification.Summary = QStringLiteral("記念日のお知らせ");
+    return notification;
 }

@@ -19,6 +19,8 @@ struct TUpcomingItem {
     QString Title;
     QString Detail;
     unsigned RowFaults = NoRowFault; // TRowFault bits of the stored row
+    int NoticeDays = 0;              // as stored: -1 never, 0 on the day, N from N days before
+    bool Due = false;                // this day is within the event's notice days from the first day
 };
 using TUpcomingList = std::vector<TUpcomingItem>;
 
@@ -26,6 +28,7 @@ using TUpcomingList = std::vector<TUpcomingItem>;
 struct TUpcomingSpan {
     QDate First;
     int Days = 0;
+    bool Due = false; // the events due on First rather than a span of days
 };
 
 // The rows of the occurrences, counted from the span's first day, in their order.
@@ -56,8 +59,8 @@ void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QT
 // date, category, title, separated by tabs. Category and title pass through OneLineText.
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out);
 // An array of objects (id, date, weekday, daysUntil, yearsSince, recordedDate,
-// category, title, detail, holiday: the name of the date's holiday, empty when none),
-// one a line. Texts are kept exactly as stored (JSON
+// category, title, detail, holiday: the name of the date's holiday, empty when none,
+// noticeDays, due), one a line. Texts are kept exactly as stored (JSON
 // escapes what needs it); yearsSince is null below one whole year.
 void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out);
 
@@ -65,8 +68,11 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out);
 struct TNotification {
     QString Summary;
     QString Body;
+    QDate OpenDay; // the day 開く shows in Marlune: the first listed row's
 };
 // The most rows a notification lists; the rest are counted in its last line.
 constexpr int NotificationMaxRows = 10;
 // The body's lines are the text output's lines of the rows it lists.
 TNotification UpcomingNotification(const TUpcomingList& items);
+// The same for the reminders of a day: the rows due and the missed days caught up.
+TNotification ReminderNotification(const TUpcomingList& items);

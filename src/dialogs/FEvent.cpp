@@ -2,6 +2,7 @@
 #include "ui_FEvent.h"
 
 #include "common/UCalendar.h"
+#include "common/UNoticeText.h"
 #include "common/UWidthText.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/UDialogControls.h"
@@ -14,6 +15,7 @@ TfrmEvent::TfrmEvent(TPlatform& platform, TfrmCategory& frmCategory, QWidget* pa
     ui->setupUi(this);
     // The short date edits leave no room around their digits.
     for (QLineEdit* edit : {ui->edtYear, ui->edtMonth, ui->edtDay}) edit->setTextMargins(0, 0, 0, 0);
+    ui->cmbNotice->addItems(NoticeChoices());
 
     connect(ui->edtMonth, &QLineEdit::textChanged, this, [this] { Guard([this] { edtMonthChange(); }); });
     connect(ui->edtDay, &QLineEdit::textChanged, this, [this] { Guard([this] { edtDayChange(); }); });
@@ -49,10 +51,14 @@ void TfrmEvent::FormClose() { ui->cmbCategory->clear(); }
 
 QString TfrmEvent::InputState() const
 {
-    return QStringList{ui->edtYear->text(),          ui->edtMonth->text(),
-                       ui->edtDay->text(),           QString::number(ui->cmbNonLeapYearProc->currentIndex()),
-                       ui->edtTitle->text(),         QString::number(ChosenCategoryId()),
-                       ui->memContent->toPlainText()}
+    return QStringList{ui->edtYear->text(),
+                       ui->edtMonth->text(),
+                       ui->edtDay->text(),
+                       QString::number(ui->cmbNonLeapYearProc->currentIndex()),
+                       ui->edtTitle->text(),
+                       QString::number(ChosenCategoryId()),
+                       ui->memContent->toPlainText(),
+                       ui->cmbNotice->currentText()}
         .join(QChar(0));
 }
 
@@ -72,6 +78,8 @@ void TfrmEvent::InitControls()
     ui->btnAdd->hide();
     ui->btnUpdate->hide();
     ui->cmbNonLeapYearProc->setCurrentIndex(0);
+    FStoredNoticeDays = NoticeOnTheDay;
+    ShowNoticeDays(NoticeOnTheDay);
 
     const auto showDate = [this](int year, int month, int day) {
         ui->edtYear->setText(QString::number(year));
@@ -95,8 +103,26 @@ void TfrmEvent::InitControls()
         ui->memContent->setPlainText(event->Content());
         FStoredContent = event->Content();
         FShownContent = ui->memContent->toPlainText();
+        FStoredNoticeDays = event->NoticeDays();
+        ShowNoticeDays(event->NoticeDays());
     }
     ui->edtYear->setFocus();
+}
+
+void TfrmEvent::ShowNoticeDays(int days)
+{
+    FShownNotice = NoticeDaysText(days);
+    const int choice = ui->cmbNotice->findText(FShownNotice);
+    ui->cmbNotice->setCurrentIndex(choice);
+    ui->cmbNotice->setEditText(FShownNotice);
+}
+
+std::optional<int> TfrmEvent::ChosenNoticeDays() const
+{
+    // A stored value the field cannot offer (another tool's 400, or -5) is kept while its
+    // text is left as shown.
+    if (ui->cmbNotice->currentText() == FShownNotice) return FStoredNoticeDays;
+    return ParseNoticeDays(ui->cmbNotice->currentText());
 }
 
 void TfrmEvent::LoadCategories()
@@ -152,6 +178,10 @@ bool TfrmEvent::ValidateInput()
     if (ui->edtTitle->text().isEmpty()) return Refuse(QStringLiteral("タイトルを入力してください。"), ui->edtTitle);
     if (ui->cmbCategory->currentIndex() < 0)
         return Refuse(QStringLiteral("カテゴリーを選択してください。"), ui->cmbCategory);
+    if (!ChosenNoticeDays()) {
+        return Refuse(QStringLiteral("通知は「通知しない」「当日」か、1 から 365 までの「N日前」にしてください。"),
+                      ui->cmbNotice);
+    }
     return true;
 }
 
@@ -166,7 +196,7 @@ void TfrmEvent::AssignToEvent(TEvent& event) const
     // stored rule for an edited one.
     if (ui->cmbNonLeapYearProc->isEnabled())
         event.SetNonLeapYearProc(TEvent::IntToNonLeapYearProc(ui->cmbNonLeapYearProc->currentIndex()));
-    event.SetNoticeDays(0);
+    event.SetNoticeDays(ChosenNoticeDays().value_or(NoticeOnTheDay));
 }
 
 void TfrmEvent::btnAddClick()

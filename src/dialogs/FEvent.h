@@ -5,6 +5,7 @@
 #include "storage/UTypes.h"
 
 #include <memory>
+#include <optional>
 
 class TEvent;
 class TfrmCategory;
@@ -43,6 +44,10 @@ private:
     // The id of the chosen category, -1 when none is chosen.
     int ChosenCategoryId() const;
     void UpdateNonLeapYearProcEnabled();
+    // Shows the notice days in the combo: their choice, or their text typed in.
+    void ShowNoticeDays(int days);
+    // The notice days the combo holds; none for a text that is no notice.
+    std::optional<int> ChosenNoticeDays() const;
     bool ValidateInput();
     void AssignToEvent(TEvent& event) const;
     // Fails the check: shows text and moves the focus to control.
@@ -59,6 +64,9 @@ private:
     // stored and as the memo showed it: a detail left as shown is stored unchanged.
     QString FStoredContent;
     QString FShownContent;
+    // The edited event's notice days as stored (0 in Add mode) and the text shown for them.
+    int FStoredNoticeDays = 0;
+    QString FShownNotice;
     // The input as the form opened.
     QString FOpenedState;
 };

@@ -201,6 +201,29 @@ std::string_view RecurrenceLine(const TEvent& event)
     return "RRULE:FREQ=YEARLY";
 }
 
+// The event's notice as a reminder at 9:00 of the notice day, relative to the all-day
+// start (midnight of the day): PT9H on the day, -P9DT15H ten days before. None for an
+// event that reminds never; more than 365 days reads as 365, as the reminders read it.
+void WriteAlarm(TIcsWriter& out, const TEvent& event, std::string& line)
+{
+    if (event.NoticeDays() < 0) return;
+    const int days = std::min(event.NoticeDays(), 365);
+    out.Line("BEGIN:VALARM");
+    out.Line("ACTION:DISPLAY");
+    // A display alarm must carry a text: the title, which is what the reminder is about.
+    out.AppendAscii("DESCRIPTION:");
+    out.AppendText(event.Title());
+    out.EndLine();
+    if (days == 0)
+        line.assign("TRIGGER:PT9H");
+    else if (days == 1)
+        line.assign("TRIGGER:-PT15H");
+    else
+        line.assign("TRIGGER:-P").append(std::to_string(days - 1)).append("DT15H");
+    out.Line(line);
+    out.Line("END:VALARM");
+}
+
 // line: a text reused for the lines built per event.
 void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine, std::string& line)
 {
@@ -230,6 +253,7 @@ void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine
     }
     out.Line("TRANSP:TRANSPARENT");
     out.Line(RecurrenceLine(event));
+    WriteAlarm(out, event, line);
     out.Line("END:VEVENT");
 }
 

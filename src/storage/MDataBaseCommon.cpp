@@ -92,9 +92,15 @@ const std::array<const char*, 5> SchemaStatements = {
     "NOT NULL DEFAULT CURRENT_TIMESTAMP, updated_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP);",
 };
 
+// The events due on a day are found by their notice days and then by the month-day range
+// those days reach, so that a reminder run reads only the candidate rows.
+const char* const NoticeDaysIndexStatement =
+    "CREATE INDEX IF NOT EXISTS index_events_on_notice_days_date_ind ON events(notice_days, date_ind);";
+
 void CreateSchema(TDbConnection& connection)
 {
     for (const char* sql : SchemaStatements) connection.ExecSQL(sql);
+    connection.ExecSQL(NoticeDaysIndexStatement);
 }
 
 bool HasEventTables()

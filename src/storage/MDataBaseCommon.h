@@ -114,6 +114,8 @@ private:
 
 // The five schema statements, in the order they run at every start.
 extern const std::array<const char*, 5> SchemaStatements;
+// Created beside the five schema objects, after them.
+extern const char* const NoticeDaysIndexStatement;
 void CreateSchema(TDbConnection& connection);
 // Whether the database of DbConnection has the tables events and categories: a
 // reader that may not create them asks this first.

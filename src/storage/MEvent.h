@@ -36,6 +36,16 @@ public:
     static std::optional<TNonLeapYearProc> AlsoHolds(const QDate& day);
 };
 
+// When an event reminds: it is due on day T when one of its days (by its 29 February
+// rule) falls in T .. T + its notice days. -1 (and any other negative value) reminds
+// never; more than 365 days reads as 365, which already makes every day a due day.
+class TNoticeRule {
+public:
+    // The first day in today .. today + noticeDays on which an event of the month-day
+    // dateInd falls; a null date when it is not due on today.
+    static QDate DueDay(const QDate& today, int dateInd, TNonLeapYearProc proc, int noticeDays);
+};
+
 // Search criteria; a criterion holding its "not set" value (-1, empty) is ignored.
 struct TEventCondition {
     int FromDate = -1; // inclusive lower bound of the full date
@@ -149,6 +159,10 @@ public:
     // The days of first..last (the same span as SelectByDayRange) on which at least one event
     // falls, in order. Reads no event: one look-up of the month-day index for each day.
     static std::vector<QDate> SelectDaysWithEvents(const QDate& first, const QDate& last);
+    // The events due on the day (TNoticeRule), each with the first day it falls on from
+    // there; sorted as SelectByDayRange. Reads only the rows whose notice days reach their
+    // month-day, through the index on notice days and month-day.
+    static TEventOccurrenceList SelectDue(const QDate& day);
 
     // Inserts this event as a new row and reads the row back, both in one unit of work
     // (nested in the caller's, when one is open): a failure stores nothing and leaves

@@ -2,7 +2,8 @@
 // The events falling on the coming days, shown as six read-only columns: the day an
 // event falls on, how far that day is from the first day of the list, the years since
 // the recorded date,
-// the recorded date, the category and the title. The model owns the rows it shows.
+// the recorded date, the category, the title and the event's notice, marked where the row
+// is due on the first day. The model owns the rows it shows.
 #include "storage/MEvent.h"
 
 #include <QAbstractTableModel>
@@ -11,7 +12,7 @@
 class TUpcomingModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { colDay = 0, colUntil, colYears, colRecorded, colCategory, colTitle, ColumnCount };
+    enum TColumn { colDay = 0, colUntil, colYears, colRecorded, colCategory, colTitle, colNotice, ColumnCount };
 
     explicit TUpcomingModel(QObject* parent = nullptr);
 
@@ -27,6 +28,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Whether the row's day is within its event's notice days from the list's first day.
+    bool IsDue(int row) const;
 
     // The falling day's year minus the recorded year as "N年"; empty below 1.
     static QString YearsText(const TEventOccurrence& occurrence);

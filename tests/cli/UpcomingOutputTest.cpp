@@ -181,7 +181,9 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
                            {QStringLiteral("category"), QStringLiteral("家族")},
                            {QStringLiteral("title"), QStringLiteral("A")},
                            {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")},
-                           {QStringLiteral("holiday"), QString()}}));
+                           {QStringLiteral("holiday"), QString()},
+                           {QStringLiteral("noticeDays"), 0},
+                           {QStringLiteral("due"), false}}));
     const QJsonObject l301 = leap[4].toObject();
     EXPECT_EQ(l301[QStringLiteral("title")].toString(), QStringLiteral("L301"));
     EXPECT_EQ(l301[QStringLiteral("date")].toString(), QStringLiteral("2024-02-29"));
@@ -210,6 +212,57 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
     EXPECT_TRUE(read("2024-12-30")[4].toObject()[QStringLiteral("yearsSince")].isNull());
 
     EXPECT_EQ(read("2024-03-02"), QJsonArray());
+}
+
+TEST_F(UpcomingOutputTest, DueListsWhatIsDueOnTheFirstDayByEachEventsNoticeDays)
+{
+    const auto notice = [this](const char* title, int days) {
+        db.Connection().ExecSQL(
+            ("UPDATE events SET notice_days = " + std::to_string(days) + " WHERE title = '" + title + "';").c_str());
+    };
+    notice("A", 1);     // 28 February, tomorrow: due
+    notice("B", 1);     // the same, in another category
+    notice("L301", 2);  // 29 February of the leap year, in two days: due
+    notice("M", 2);     // 1 March, in three days: not yet
+    notice("Y", 365);   // a year ahead reaches every day
+    notice("Q", 309);   // 1 January next year, 309 days ahead: just due
+    notice("N", -1);    // never
+    notice("Lskip", 0); // not today
+
+    const auto rows = [this](QStringList arguments) {
+        const TRunResult r = Run(arguments << QStringLiteral("--format") << QStringLiteral("json"));
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        QStringList rows;
+        for (const auto& row : QJsonDocument::fromJson(r.Out.toUtf8()).array()) {
+            const QJsonObject o = row.toObject();
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(o[u"title"].toString(), o[u"date"].toString())
+                        .arg(o[u"daysUntil"].toInt())
+                        .arg(o[u"noticeDays"].toInt())
+                        .arg(o[u"due"].toBool() ? u"due" : u"-");
+        }
+        return rows;
+    };
+    EXPECT_EQ(rows({QStringLiteral("--due")}),
+              (QStringList{"A 2024-02-28 1 1 due", "B 2024-02-28 1 1 due", "L301 2024-02-29 2 2 due",
+                           "Y 2024-12-31 308 365 due", "Q 2025-01-01 309 309 due"}));
+    EXPECT_EQ(rows({QStringLiteral("--due"), QStringLiteral("--category"), QStringLiteral("家族")}),
+              (QStringList{"A 2024-02-28 1 1 due", "L301 2024-02-29 2 2 due", "Y 2024-12-31 308 365 due",
+                           "Q 2025-01-01 309 309 due"}));
+    // A day later A and B fall on the first day itself and M comes within its two days.
+    EXPECT_EQ(rows({QStringLiteral("--due"), QStringLiteral("--from"), QStringLiteral("2024-02-28")}),
+              (QStringList{"A 2024-02-28 0 1 due", "B 2024-02-28 0 1 due", "L301 2024-02-29 1 2 due",
+                           "M 2024-03-01 2 2 due", "Y 2024-12-31 307 365 due", "Q 2025-01-01 308 309 due"}));
+    // Without --due every row says whether it is due on the first day.
+    EXPECT_EQ(rows({QStringLiteral("--days"), QStringLiteral("4")}),
+              (QStringList{"A 2024-02-28 1 1 due", "B 2024-02-28 1 1 due", "Lskip 2024-02-29 2 0 -",
+                           "L228 2024-02-29 2 0 -", "L301 2024-02-29 2 2 due", "M 2024-03-01 3 2 -"}));
+
+    // Nothing due: one line that says so and names the day.
+    const TRunResult none = Run({QStringLiteral("--due"), QStringLiteral("--category"), QStringLiteral("仕事"),
+                                 QStringLiteral("--from"), QStringLiteral("2024-03-05")});
+    EXPECT_EQ(none.Status, 0);
+    EXPECT_EQ(none.Out, QStringLiteral("2024-03-05 に通知する記念日はありません\n"));
 }
 
 TEST_F(UpcomingOutputTest, TheNotificationListsTenEventsAndCountsTheRest)

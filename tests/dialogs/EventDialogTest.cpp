@@ -4,6 +4,8 @@
 #include "DialogDriver.h"
 #include "storage/MEvent.h"
 
+#include <climits>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +33,7 @@ struct TEditor {
           Rule(Find<QComboBox>(form, QStringLiteral("cmbNonLeapYearProc"))),
           Title(Find<QLineEdit>(form, QStringLiteral("edtTitle"))),
           Category(Find<QComboBox>(form, QStringLiteral("cmbCategory"))),
+          Notice(Find<QComboBox>(form, QStringLiteral("cmbNotice"))),
           Content(Find<QPlainTextEdit>(form, QStringLiteral("memContent"))),
           Add(Find<QPushButton>(form, QStringLiteral("btnAdd"))),
           Update(Find<QPushButton>(form, QStringLiteral("btnUpdate"))),
@@ -54,6 +57,7 @@ struct TEditor {
     QComboBox& Rule;
     QLineEdit& Title;
     QComboBox& Category;
+    QComboBox& Notice;
     QPlainTextEdit& Content;
     QPushButton& Add;
     QPushButton& Update;
@@ -291,6 +295,79 @@ TEST_F(EventDialogTest, AddStoresTheEventAsTypedWithTheChosenRuleOnlyFor29Februa
     }
 }
 
+TEST_F(EventDialogTest, TheNoticeChosenOrTypedIsStoredAndAnyOtherTextIsRefusedAtTheNoticeField)
+{
+    const QString refused =
+        QStringLiteral("通知は「通知しない」「当日」か、1 から 365 までの「N日前」にしてください。");
+    struct TCase {
+        const char16_t* typed; // nullptr: the choice at index choice
+        int choice;
+        int stored; // INT_MIN: refused
+    };
+    const TCase cases[] = {
+        {nullptr, 0, -1},     {nullptr, 1, 0},     {nullptr, 5, 10},  {u"5", 0, 5},          {u"5日前", 0, 5},
+        {u"１２日前", 0, 12}, {u" 365 ", 0, 365},  {u"0", 0, 0},      {u"当日", 0, 0},       {u"366", 0, INT_MIN},
+        {u"-1", 0, INT_MIN},  {u"$A", 0, INT_MIN}, {u"", 0, INT_MIN}, {u"明日", 0, INT_MIN},
+    };
+    for (const TCase& c : cases) {
+        const QString typed = c.typed ? QString::fromUtf16(c.typed) : QString();
+        SCOPED_TRACE(c.typed ? typed.toStdString() : std::to_string(c.choice));
+        db.Connection().ExecSQL("DELETE FROM events;");
+        RunAdd([&](TEditor& editor) {
+            editor.TypeDate(QStringLiteral("2024"), QStringLiteral("5"), QStringLiteral("10"));
+            TypeInto(editor.Title, QStringLiteral("母の誕生日"));
+            Choose(editor.Category, 1);
+            if (c.typed) {
+                TypeInto(*editor.Notice.lineEdit(), typed);
+            } else {
+                Choose(editor.Notice, c.choice);
+            }
+            if (c.stored == INT_MIN) {
+                platform.ExpectMessage(refused);
+                Click(editor.Add);
+                EXPECT_TRUE(editor.Form.isVisible());
+                EXPECT_EQ(editor.Focus(), &editor.Notice);
+                EXPECT_EQ(editor.Notice.currentText(), typed);
+                Discard(editor);
+            } else {
+                platform.ExpectMessage(QStringLiteral("追加しました。"));
+                Click(editor.Add);
+            }
+        });
+        if (c.stored == INT_MIN)
+            EXPECT_EQ(EventCount(), 0);
+        else
+            EXPECT_EQ(StoredEvent(), QStringLiteral("20240510|0|%1|家族|母の誕生日|").arg(c.stored));
+    }
+}
+
+TEST_F(EventDialogTest, EditModeShowsTheStoredNoticeAndKeepsOneTheFieldCannotOfferWhileLeftAsShown)
+{
+    const struct {
+        int stored;
+        const char16_t* shown;
+        const char16_t* typed; // nullptr: left as shown
+        int expected;
+    } cases[] = {
+        {-1, u"通知しない", nullptr, -1}, {0, u"当日", nullptr, 0},     {45, u"45日前", nullptr, 45},
+        {400, u"400日前", nullptr, 400},  {400, u"400日前", u"30", 30}, {5, u"5日前", u"通知しない", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db.Connection().ExecSQL("DELETE FROM events;");
+        const int id = db.AddEvent(2001, 5, 3, QStringLiteral("記念日"), family);
+        db.Connection().ExecSQL(("UPDATE events SET notice_days = " + std::to_string(c.stored) + ";").c_str());
+        RunEdit(id, [&](TEditor& editor) {
+            EXPECT_EQ(editor.Notice.currentText(), QString::fromUtf16(c.shown));
+            if (c.typed) TypeInto(*editor.Notice.lineEdit(), QString::fromUtf16(c.typed));
+            TypeInto(editor.Title, QStringLiteral("記念日2"));
+            platform.ExpectMessage(QStringLiteral("更新しました。"));
+            Click(editor.Update);
+        });
+        EXPECT_EQ(StoredEvent(), QStringLiteral("20010503|0|%1|家族|記念日2|").arg(c.expected));
+    }
+}
+
 TEST_F(EventDialogTest, DigitsTypedWithTheInputMethodOnAreReadAsTheirAsciiForms)
 {
     struct TCase {
@@ -356,6 +433,7 @@ TEST_F(EventDialogTest, EditModeShowsTheStoredEventAndUpdatesIt)
         EXPECT_EQ(editor.Title.text(), QStringLiteral("結婚記念日"));
         EXPECT_EQ(editor.Content.toPlainText(), QStringLiteral("一行目\n二行目"));
         EXPECT_EQ(editor.Category.currentText(), QStringLiteral("家族"));
+        EXPECT_EQ(editor.Notice.currentText(), QStringLiteral("5日前"));
         EXPECT_FALSE(editor.Add.isVisible());
         EXPECT_TRUE(editor.Update.isVisible());
         EXPECT_EQ(editor.Focus(), &editor.Year);
@@ -368,7 +446,7 @@ TEST_F(EventDialogTest, EditModeShowsTheStoredEventAndUpdatesIt)
         Click(editor.Update);
     });
     EXPECT_EQ(result, mrOk);
-    EXPECT_EQ(StoredEvent(), QStringLiteral("20200301|1|0|仕事|結婚記念日|一行目\n二行目"));
+    EXPECT_EQ(StoredEvent(), QStringLiteral("20200301|1|5|仕事|結婚記念日|一行目\n二行目"));
     EXPECT_EQ(db.ScalarInt("SELECT date_ind FROM events;"), 301);
 }
 
@@ -713,7 +791,19 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
         editor.TypeDate(QStringLiteral("2024"), QStringLiteral("2"), QStringLiteral("29"));
         EXPECT_EQ(TabChain(editor.Year),
                   (QStringList{"edtYear", "edtMonth", "edtDay", "cmbNonLeapYearProc", "edtTitle", "cmbCategory",
-                               "btnCategory", "memContent", "btnAdd", "btnClose"}));
+                               "btnCategory", "cmbNotice", "memContent", "btnAdd", "btnClose"}));
+        // The notice row: its label's access key reaches the combo, which offers the common
+        // choices and takes a number typed in.
+        QStringList notices;
+        for (int i = 0; i < editor.Notice.count(); ++i) notices << editor.Notice.itemText(i);
+        EXPECT_EQ(notices,
+                  (QStringList{"通知しない", "当日", "1日前", "3日前", "7日前", "10日前", "14日前", "30日前"}));
+        EXPECT_EQ(editor.Notice.currentText(), QStringLiteral("当日"));
+        EXPECT_TRUE(editor.Notice.isEditable());
+        editor.Form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor.Form));
+        QTest::keyClick(editor.Form.focusWidget(), Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(editor.Notice.hasFocus()) << editor.Focus()->metaObject()->className();
         // Resizing: the memo follows the width and the height.
         const QSize before = editor.Content.size();
         editor.Form.resize(800, 600);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <libical/ical.h>
+#include <tuple>
 
 #include <map>
 #include <memory>
@@ -42,6 +43,8 @@ struct TReadEvent {
     std::optional<std::string> Description;
     std::vector<std::string> Categories;
     int Errors = 0; // X-LIC-ERROR properties libical added while parsing
+    // The alarms: action, text, and the trigger's offset from the start in seconds.
+    std::vector<std::tuple<icalproperty_action, std::string, int>> Alarms;
 };
 
 struct TCalendarDeleter {
@@ -70,6 +73,19 @@ std::vector<TReadEvent> ParseCalendar(const QByteArray& bytes)
              p = icalcomponent_get_next_property(c, ICAL_CATEGORIES_PROPERTY))
             e.Categories.push_back(icalproperty_get_categories(p));
         e.Errors = icalcomponent_count_errors(c);
+        for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+             a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+            icalproperty* action = icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY);
+            icalproperty* trigger = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+            icalproperty* text = icalcomponent_get_first_property(a, ICAL_DESCRIPTION_PROPERTY);
+            e.Errors += icalcomponent_count_errors(a);
+            if (!action || !trigger || !text) {
+                ADD_FAILURE() << "an alarm without its action, trigger or text in " << e.Uid;
+                continue;
+            }
+            e.Alarms.emplace_back(icalproperty_get_action(action), icalproperty_get_description(text),
+                                  icaldurationtype_as_int(icalproperty_get_trigger(trigger).duration));
+        }
         events.push_back(std::move(e));
     }
     return events;
@@ -160,11 +176,54 @@ TEST_F(IcsExport, WritesOneCalendarWithOneYearlyAllDayEventPerEvent)
         "CATEGORIES:家族\r\n"
         "TRANSP:TRANSPARENT\r\n"
         "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
+        "BEGIN:VALARM\r\n"
+        "ACTION:DISPLAY\r\n"
+        "DESCRIPTION:誕生日\\, 祝\\; a\\\\b\r\n"
+        "TRIGGER:PT9H\r\n"
+        "END:VALARM\r\n"
         "END:VEVENT\r\n"
         "END:VCALENDAR\r\n";
     EXPECT_EQ(Export(TEvent::Select({}), stamp), expected);
     // The stamp is written in UTC whatever zone it is given in.
     EXPECT_EQ(Export(TEvent::Select({}), stamp.toOffsetFromUtc(9 * 3600)), expected);
+}
+
+TEST_F(IcsExport, EachNoticeIsADisplayAlarmAt9OnItsDayAndNeverIsNone)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    const struct {
+        int notice;
+        std::optional<int> trigger; // seconds from the all-day start
+    } cases[] = {
+        {-1, std::nullopt},
+        {-3, std::nullopt},
+        {0, 9 * 3600},
+        {1, -15 * 3600},
+        {10, -(9 * 86400 + 15 * 3600)},
+        {365, -(364 * 86400 + 15 * 3600)},
+        {1000, -(364 * 86400 + 15 * 3600)},
+    };
+    for (const auto& c : cases) {
+        const int id = db.AddEvent(2001, 5, 10, QStringLiteral("母, 誕生日 %1").arg(c.notice), family);
+        db.Connection().ExecSQL(
+            ("UPDATE events SET notice_days = " + std::to_string(c.notice) + " WHERE id = " + std::to_string(id) + ";")
+                .c_str());
+    }
+    const std::vector<TReadEvent> events = ParseCalendar(Export(TEvent::Select({})));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(cases[i].notice);
+        EXPECT_EQ(events[i].Errors, 0);
+        if (!cases[i].trigger) {
+            EXPECT_TRUE(events[i].Alarms.empty());
+            continue;
+        }
+        ASSERT_EQ(events[i].Alarms.size(), 1u);
+        const auto& [action, text, trigger] = events[i].Alarms.front();
+        EXPECT_EQ(action, ICAL_ACTION_DISPLAY);
+        EXPECT_EQ(text, events[i].Summary);
+        EXPECT_EQ(trigger, *cases[i].trigger);
+    }
 }
 
 TEST_F(IcsExport, EveryEventFallsOnTheDaysTheDayListShowsItFromItsRecordedDateOn)
