@@ -64,7 +64,7 @@ TEST(BackupRotation, KeepsTheNewestOfEachDayWeekAndMonth)
         }
         QStringList expected;
         for (const char* text : c.kept) expected << QString::fromLatin1(text);
-        EXPECT_EQ(kept.join(u','), expected.join(u',')) << c.name;
+        EXPECT_EQ(kept.join(u',').toStdString(), expected.join(u',').toStdString()) << c.name;
     }
 }
 
