@@ -20,6 +20,8 @@ class TfrmEvent;
 class TfrmImport;
 class TfrmSearch;
 class TfrmUpcoming;
+class TfrmRestore;
+class TDamageCheck;
 class TCalendarMarks;
 class TFilledColumn;
 namespace Ui {
@@ -33,6 +35,7 @@ struct TMainDialogs {
     TfrmImport* Import = nullptr;
     TfrmSearch* Search = nullptr;
     TfrmUpcoming* Upcoming = nullptr;
+    TfrmRestore* Restore = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -112,7 +115,15 @@ private:
     void actSortAscExecute();
     void actSortDescExecute();
     void actNotifyAtLoginExecute();
+    void actSaveBackupExecute();
+    void actRestoreBackupExecute();
     void actExitExecute();
+    // The backup at close, when the data changed in this run or there is no backup
+    // yet. Its failure is told and the close goes on.
+    void BackUpAtClose(bool changed);
+    // The check after start-up found the data file damaged: offers the newest good
+    // backup, once no dialog and no copy is under way.
+    void OfferRestoreOfDamagedFile();
 
     const std::unique_ptr<Ui::TfrmMain> ui;
     TPlatform& FPlatform;
@@ -120,6 +131,7 @@ private:
     TMainDialogs FDialogs;
     TEventListModel* FModel;
     TCalendarMarks* FCalendarMarks = nullptr;
+    TDamageCheck* FDamageCheck = nullptr;
     TFilledColumn* FTitleColumn; // the title column, filling the list
     QLabel* lblDate;
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days

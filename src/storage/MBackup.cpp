@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -209,6 +210,26 @@ void CheckCopy(const QString& file)
     }
 }
 
+// The open database and its journal can never take a copy's name: the copy would
+// take the place of the file the connection goes on writing to.
+void RefuseOpenDatabase(const QString& file)
+{
+    if (!DbConnection()) return;
+    const QString database = DbConnection()->Param(QStringLiteral("DataBase"));
+    struct stat target {};
+    struct stat open {};
+    const bool same = ::stat(QFile::encodeName(file).constData(), &target) == 0
+        && ::stat(QFile::encodeName(database).constData(), &open) == 0 && target.st_dev == open.st_dev
+        && target.st_ino == open.st_ino;
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    if (same || absolute == QFileInfo(database).absoluteFilePath()
+        || absolute == QFileInfo(database).absoluteFilePath() + QStringLiteral("-journal")) {
+        throw EFileError(QStringLiteral("%1 は使用中のデータファイルのため、ここには保存できません。別の名前を選んでください。")
+                             .arg(file)
+                             .toStdString());
+    }
+}
+
 } // namespace
 
 void SetCopyStepHook(TCopyStepHook hook) { GStepHook = std::move(hook); }
@@ -220,6 +241,7 @@ void TBackup::CopyTo(const QString& file, const TCopyOptions& options) { CopyTo(
 bool TBackup::CopyTo(const QString& file, const TCopyOptions& options,
                      const std::function<bool(const QString& copy)>& keep)
 {
+    RefuseOpenDatabase(file);
     const TRunningCopy running;
     TTemporaryCopy copy(file);
     WriteCopy(Db().getHandle(), copy.Path(), options);

@@ -64,7 +64,7 @@ std::vector<TBackupFile> TBackupFolder::Files() const
     return files;
 }
 
-bool TBackupFolder::Make(const QDateTime& now, const TCopyOptions& options) const
+bool TBackupFolder::Make(const QDateTime& now, const TCopyOptions& options, const QString& spare) const
 {
     try {
         ForceDirectories(FFolder);
@@ -89,11 +89,11 @@ bool TBackupFolder::Make(const QDateTime& now, const TCopyOptions& options) cons
     const bool kept =
         TBackup::CopyTo(QDir(FFolder).filePath(BackupFileName(now, serial)), options,
                         [&](const QString& copy) { return newest.isEmpty() || !SameBytes(copy, newest); });
-    Rotate(now.date());
+    Rotate(now.date(), spare);
     return kept;
 }
 
-void TBackupFolder::Rotate(const QDate& today) const
+void TBackupFolder::Rotate(const QDate& today, const QString& spare) const
 {
     const std::vector<TBackupFile> files = Files();
     std::vector<QDateTime> times;
@@ -101,7 +101,7 @@ void TBackupFolder::Rotate(const QDate& today) const
     const std::vector<bool> keep = KeptBackups(times, today);
     for (std::size_t i = 0; i < files.size(); ++i) {
         // A backup that cannot be removed only stays longer.
-        if (!keep[i]) QFile::remove(files[i].Path);
+        if (!keep[i] && files[i].Path != spare) QFile::remove(files[i].Path);
     }
     // A copy that was being written when its program was killed stays as a hidden
     // temporary file; after a day no program is still writing it.
@@ -128,12 +128,12 @@ QString BackupFailureText(const std::exception& failure)
         .arg(QString::fromStdString(failure.what()));
 }
 
-TAutomaticBackupResult MakeAutomaticBackup(const QDateTime& now, const TCopyOptions& options) noexcept
+TAutomaticBackupResult MakeAutomaticBackup(const QDateTime& now, const TCopyOptions& options, const QString& spare) noexcept
 {
     try {
         const TBackupFolder folder = TBackupFolder::OfDbConnection();
         try {
-            folder.Make(now, options);
+            folder.Make(now, options, spare);
             QFile::remove(RefusedFolderMarker());
             return {};
         } catch (const EBackupFolderError& refusal) {

@@ -39,11 +39,12 @@ public:
     // the rotation no longer keeps. The folder is made for its owner only (0700) when
     // missing; the backup is readable by its owner only. A failure leaves the database
     // and the earlier backups as they were and no partial file. Gives whether a new
-    // backup was kept.
-    bool Make(const QDateTime& now, const TCopyOptions& options = {}) const;
+    // backup was kept. The backup spare (one about to be restored) is not removed
+    // this time.
+    bool Make(const QDateTime& now, const TCopyOptions& options = {}, const QString& spare = {}) const;
 
-    // Removes the backups that the rotation does not keep on the day today.
-    void Rotate(const QDate& today) const;
+    // Removes the backups that the rotation does not keep on the day today, except spare.
+    void Rotate(const QDate& today, const QString& spare = {}) const;
 
 private:
     QString FFolder;
@@ -56,7 +57,8 @@ struct TAutomaticBackupResult {
     bool Failed = false;
     QString Message;
 };
-TAutomaticBackupResult MakeAutomaticBackup(const QDateTime& now, const TCopyOptions& options = {}) noexcept;
+TAutomaticBackupResult MakeAutomaticBackup(const QDateTime& now, const TCopyOptions& options = {},
+                                           const QString& spare = {}) noexcept;
 
 // The message of a failed backup, saying that the database and the earlier backups
 // are as they were.
