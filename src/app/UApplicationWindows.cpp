@@ -47,11 +47,12 @@ std::unique_ptr<TApplicationWindows> OpenApplicationWindows(TPlatform& platform)
             if (!backup) {
                 // Declined, or nothing to offer: the file stays as it is and the program ends.
                 const bool none = !NewestGoodBackup(folder);
-                platform.ShowError(QStringLiteral("Marlune を起動できません。\n%1%2")
-                                       .arg(FailureText(failure),
-                                            none ? QStringLiteral("\n戻せる正常なバックアップは見つかりませんでした (%1)。")
-                                                       .arg(folder.Path())
-                                                 : QString()));
+                platform.ShowError(
+                    QStringLiteral("Marlune を起動できません。\n%1%2")
+                        .arg(FailureText(failure),
+                             none ? QStringLiteral("\n戻せる正常なバックアップは見つかりませんでした (%1)。")
+                                        .arg(folder.Path())
+                                  : QString()));
                 return nullptr;
             }
             try {

@@ -50,7 +50,8 @@ std::optional<TGoodBackup> AskToRestoreDamagedFile(TPlatform& platform, const QS
 QString PutBackupInPlace(const QString& databaseFile, const TGoodBackup& backup, const QDateTime& now)
 {
     const QString aside = TBackup::ReplaceFile(databaseFile, backup.File.Path, DamagedFileSuffix(now));
-    return QStringLiteral("%1 のバックアップに戻しました。イベントは %2 件です。\n壊れたファイルは %3 として残しました。")
+    return QStringLiteral(
+               "%1 のバックアップに戻しました。イベントは %2 件です。\n壊れたファイルは %3 として残しました。")
         .arg(backup.File.Time.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
         .arg(backup.Summary.Events)
         .arg(aside);

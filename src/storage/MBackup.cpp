@@ -216,17 +216,18 @@ void RefuseOpenDatabase(const QString& file)
 {
     if (!DbConnection()) return;
     const QString database = DbConnection()->Param(QStringLiteral("DataBase"));
-    struct stat target {};
-    struct stat open {};
-    const bool same = ::stat(QFile::encodeName(file).constData(), &target) == 0
-        && ::stat(QFile::encodeName(database).constData(), &open) == 0 && target.st_dev == open.st_dev
-        && target.st_ino == open.st_ino;
+    struct stat target { };
+    struct stat open { };
+    const bool same = ::stat(QFile::encodeName(file).constData(), &target) == 0 &&
+        ::stat(QFile::encodeName(database).constData(), &open) == 0 && target.st_dev == open.st_dev &&
+        target.st_ino == open.st_ino;
     const QString absolute = QFileInfo(file).absoluteFilePath();
-    if (same || absolute == QFileInfo(database).absoluteFilePath()
-        || absolute == QFileInfo(database).absoluteFilePath() + QStringLiteral("-journal")) {
-        throw EFileError(QStringLiteral("%1 は使用中のデータファイルのため、ここには保存できません。別の名前を選んでください。")
-                             .arg(file)
-                             .toStdString());
+    if (same || absolute == QFileInfo(database).absoluteFilePath() ||
+        absolute == QFileInfo(database).absoluteFilePath() + QStringLiteral("-journal")) {
+        throw EFileError(
+            QStringLiteral("%1 は使用中のデータファイルのため、ここには保存できません。別の名前を選んでください。")
+                .arg(file)
+                .toStdString());
     }
 }
 

@@ -128,7 +128,8 @@ QString BackupFailureText(const std::exception& failure)
         .arg(QString::fromStdString(failure.what()));
 }
 
-TAutomaticBackupResult MakeAutomaticBackup(const QDateTime& now, const TCopyOptions& options, const QString& spare) noexcept
+TAutomaticBackupResult MakeAutomaticBackup(const QDateTime& now, const TCopyOptions& options,
+                                           const QString& spare) noexcept
 {
     try {
         const TBackupFolder folder = TBackupFolder::OfDbConnection();

@@ -120,7 +120,8 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("ファイル(&F)"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("イベント(&E)"));
-    EXPECT_EQ(ActionNames(menus[0]->menu()->actions()), (QStringList{"actNotifyAtLogin", "-", "actExit"}));
+    EXPECT_EQ(ActionNames(menus[0]->menu()->actions()),
+              (QStringList{"actSaveBackup", "actRestoreBackup", "-", "actNotifyAtLogin", "-", "actExit"}));
     EXPECT_EQ(ActionNames(menus[1]->menu()->actions()),
               (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actUpcoming",
                            "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay",
