@@ -75,7 +75,9 @@ void BM_ProgramBackup(benchmark::State& state)
 void BM_SqliteShellBackup(benchmark::State& state)
 {
     const QString path = benchdata::CachedDatabasePath(EventCount);
-    { const benchdata::TBenchDatabase made(EventCount); }
+    {
+        const benchdata::TBenchDatabase made(EventCount);
+    }
     const QString copy = OutputFolder().filePath(QStringLiteral("shell.db"));
     const QByteArray command =
         "sqlite3 '" + QFile::encodeName(path) + "' \".backup '" + QFile::encodeName(copy) + "'\"";
@@ -98,9 +100,13 @@ void BM_AutomaticBackupOfUnchangedData(benchmark::State& state)
     const QDateTime now = QDateTime::currentDateTime();
     backups.Make(now);
     int second = 1;
+    TStepGaps gaps;
     for (auto _ : state) {
+        gaps.Start();
         if (backups.Make(now.addSecs(second++))) state.SkipWithError("an equal backup was kept");
+        gaps.Step();
     }
+    state.counters["longest_step_ms"] = gaps.LongestMs();
 }
 
 } // namespace

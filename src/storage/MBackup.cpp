@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -84,6 +85,16 @@ QString Scalar(sqlite3* db, const char* sql)
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+void RunStepHook()
+{
+    if (!GStepHook) return;
+    try {
+        GStepHook();
+    } catch (...) {
+        // Painting the window is no part of the copy.
+    }
+}
+
 // Copies every page of source's database into destination's, a number of pages per
 // step (-1 for all at once), with the step hook between steps. A lock held by
 // another program is waited for as long as a statement would wait for it.
@@ -106,13 +117,7 @@ void CopyPages(sqlite3* destination, sqlite3* source, int pagesPerStep)
         } else {
             busySince.reset();
         }
-        if (GStepHook) {
-            try {
-                GStepHook();
-            } catch (...) {
-                // Painting the window is no part of the copy.
-            }
-        }
+        RunStepHook();
     }
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) ThrowEngine(destination, rc);
@@ -133,16 +138,33 @@ void WriteCopy(sqlite3* source, const QString& path, const TCopyOptions& options
     if (rc != SQLITE_OK) ThrowEngine(nullptr, rc);
 }
 
+// Runs a call to the file system that can take long (writing a large file to the disk,
+// freeing the blocks of a large file that a rename replaces or a removal ends) on a
+// thread of its own, with the step hook between looks at it. Gives its errno, 0 for
+// success.
+int RunBeside(std::function<int()> call)
+{
+    auto done = std::async(std::launch::async, std::move(call));
+    while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) RunStepHook();
+    return done.get();
+}
+
+// Writes what the system holds of a file (or folder) to the disk. A large copy takes
+// a while to reach the disk: the wait runs on a thread of its own, with the step hook
+// between looks at it.
 void SyncPath(const QByteArray& native, const QString& shown)
 {
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
+    const int failed = RunBeside([native] {
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        const int error = ::fsync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return error;
+    });
+    if (const int error = failed) {
         throw EFileError(
             QStringLiteral("%1 をディスクに書き込めませんでした (%2)").arg(shown, SystemReason(error)).toStdString());
     }
-    ::close(fd);
 }
 
 // A new file beside the file it is going to be, readable by its owner only; removed
@@ -178,9 +200,11 @@ public:
     {
         SyncPath(FNative, FFinal);
         const QByteArray target = QFile::encodeName(FFinal);
-        if (::rename(FNative.constData(), target.constData()) != 0) {
+        const QByteArray source = FNative;
+        if (const int error =
+                RunBeside([&] { return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno; })) {
             throw EFileError(
-                QStringLiteral("%1 を書き込めませんでした (%2)").arg(FFinal, SystemReason(errno)).toStdString());
+                QStringLiteral("%1 を書き込めませんでした (%2)").arg(FFinal, SystemReason(error)).toStdString());
         }
         FNative.clear();
         SyncPath(QFile::encodeName(QFileInfo(FFinal).absolutePath()), QFileInfo(FFinal).absolutePath());
@@ -333,6 +357,25 @@ QString TBackup::ReplaceFile(const QString& databaseFile, const QString& backupF
         throw;
     }
     return aside;
+}
+
+bool TBackup::RemoveFile(const QString& file)
+{
+    const QByteArray native = QFile::encodeName(file);
+    return RunBeside([&] { return ::unlink(native.constData()) == 0 ? 0 : errno; }) == 0;
+}
+
+bool TBackup::SameContent(const QString& first, const QString& second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 chunk = 4 << 20;
+    while (!a.atEnd()) {
+        if (a.read(chunk) != b.read(chunk)) return false;
+        RunStepHook();
+    }
+    return b.atEnd();
 }
 
 long long TBackup::ChangeCount() { return sqlite3_total_changes64(Db().getHandle()); }

@@ -73,6 +73,15 @@ public:
     // Gives the name the damaged file was moved to.
     static QString ReplaceFile(const QString& databaseFile, const QString& backupFile, const QString& movedAsideSuffix);
 
+    // Removes a file (a backup the rotation no longer keeps) with the step hook between
+    // looks at it: the system may take a while to free a large file. Gives whether it
+    // was removed.
+    static bool RemoveFile(const QString& file);
+
+    // Whether two files hold the same bytes, read a part at a time with the step hook
+    // between the parts.
+    static bool SameContent(const QString& first, const QString& second);
+
     // How many rows the statements of DbConnection have changed since it connected:
     // equal counts mean no change between them.
     static long long ChangeCount();

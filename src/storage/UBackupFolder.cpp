@@ -16,19 +16,6 @@
 
 namespace {
 
-// Whether two files hold the same bytes.
-bool SameBytes(const QString& first, const QString& second)
-{
-    QFile a(first);
-    QFile b(second);
-    if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return false;
-    constexpr qint64 chunk = 1 << 20;
-    while (!a.atEnd()) {
-        if (a.read(chunk) != b.read(chunk)) return false;
-    }
-    return b.atEnd();
-}
-
 QString RefusedFolderMarker() { return StateFolder() + QStringLiteral("/backup-folder-refused"); }
 
 } // namespace
@@ -88,7 +75,7 @@ bool TBackupFolder::Make(const QDateTime& now, const TCopyOptions& options, cons
     const QString newest = files.empty() ? QString() : files.back().Path;
     const bool kept =
         TBackup::CopyTo(QDir(FFolder).filePath(BackupFileName(now, serial)), options,
-                        [&](const QString& copy) { return newest.isEmpty() || !SameBytes(copy, newest); });
+                        [&](const QString& copy) { return newest.isEmpty() || !TBackup::SameContent(copy, newest); });
     Rotate(now.date(), spare);
     return kept;
 }
@@ -101,7 +88,7 @@ void TBackupFolder::Rotate(const QDate& today, const QString& spare) const
     const std::vector<bool> keep = KeptBackups(times, today);
     for (std::size_t i = 0; i < files.size(); ++i) {
         // A backup that cannot be removed only stays longer.
-        if (!keep[i] && files[i].Path != spare) QFile::remove(files[i].Path);
+        if (!keep[i] && files[i].Path != spare) TBackup::RemoveFile(files[i].Path);
     }
     // A copy that was being written when its program was killed stays as a hidden
     // temporary file; after a day no program is still writing it.
