@@ -77,6 +77,7 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    FPlatform.SetFailureHook({});
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
 }
 
@@ -224,6 +225,11 @@ void TfrmMain::FormCreate()
     FDamageCheck = new TDamageCheck(FDbMain.Param(QStringLiteral("DataBase")), this);
     connect(FDamageCheck, &TDamageCheck::Damaged, this,
             [this] { FPlatform.Guard([this] { OfferRestoreOfDamagedFile(); }); });
+    // A command that the engine refused as damaged has the whole file checked again.
+    FPlatform.SetFailureHook([this](const std::exception& failure) {
+        const auto* refusal = dynamic_cast<const EDataBaseError*>(&failure);
+        if (refusal && (refusal->IsDamaged() || refusal->IsNotADatabase()) && !FClosed) FDamageCheck->Start();
+    });
 }
 
 void TfrmMain::KeepToolbarWhole()

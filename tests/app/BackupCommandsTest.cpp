@@ -280,3 +280,33 @@ TEST_F(BackupCommandsTest, TheCheckAfterTheStartFindsADamagedFileBesideTheWindow
     ASSERT_TRUE(goodFinished.wait(10000));
     EXPECT_EQ(goodDamaged.count(), 0);
 }
+
+TEST_F(BackupCommandsTest, ACommandRefusedAsDamagedHasTheFileCheckedAndTheGoodBackupOffered)
+{
+    Seed([this] {
+        const int category = AddTestCategory(QStringLiteral("家族"));
+        TUnitOfWork unit;
+        for (int i = 0; i < 2000; ++i) AddTestEvent(2000 + i % 20, 4, 6, QString(50, u'長'), category);
+        unit.Commit();
+        BackUpNow(1);
+    });
+    Open();
+    const QStringList shown = Rows();
+    ASSERT_FALSE(shown.isEmpty());
+    // Garbage in the middle of the open file, as a failing disk leaves it.
+    QFile file(DatabaseFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((file.size() / 2 / 4096) * 4096));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+
+    platform.ExpectError(QString()).ExpectConfirm(QString(), true).ExpectMessage(QString());
+    platform.Guard(
+        [] { throw EDataBaseError(11 /* the engine's code for a damaged file */, QStringLiteral("malformed")); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.AllUsed(); }, 10000));
+    EXPECT_TRUE(platform.BoxTexts().at(1).contains(QStringLiteral("イベント 2000 件")))
+        << platform.BoxTexts().at(1).toStdString();
+    EXPECT_EQ(Rows(), shown);
+    EXPECT_EQ(QueryText("PRAGMA quick_check;"), QStringLiteral("ok"));
+    EXPECT_EQ(QDir(DataFolderOf(HomePath())).entryList({QStringLiteral("Marlune.db.damaged-*")}).size(), 1);
+}
