@@ -339,9 +339,9 @@ TEST_F(BackupTest, ADamagedFileIsReplacedAndKeptBesideWithItsJournal)
 
 namespace {
 
-// Runs work in a child process and kills it with SIGKILL once it reports through
-// the pipe that it is under way (or when it ends first).
-void KillDuring(const std::function<void(int signalFd)>& work)
+// Runs work in a child process and kills it with SIGKILL a moment (in microseconds)
+// after it reports through the pipe that it is under way.
+void KillDuring(const std::function<void(int signalFd)>& work, useconds_t moment)
 {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -355,7 +355,7 @@ void KillDuring(const std::function<void(int signalFd)>& work)
     ::close(fds[1]);
     char started = 0;
     ASSERT_EQ(::read(fds[0], &started, 1), 1);
-    ::usleep(2000);
+    ::usleep(moment);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -371,33 +371,48 @@ TEST_F(BackupTest, AKillDuringABackupOrARestoreLeavesWholeData)
     QTemporaryDir folder;
     const QString other = folder.filePath(QStringLiteral("other.db"));
     MakeDatabase(other, 20000);
+    const QString mine = folder.filePath(QStringLiteral("mine.db"));
+    TBackup::CopyTo(mine);
     db.Connection().Disconnect();
 
-    KillDuring([&](int signalFd) {
-        TDbConnection connection;
-        connection.SetParam(QStringLiteral("DataBase"), db.Path());
-        connection.Connect();
-        SetDbConnection(&connection);
-        bool told = false;
-        SetCopyStepHook([&] {
-            if (!told && ::write(signalFd, "s", 1) == 1) told = true;
-            ::usleep(500);
-        });
-        TBackupFolder(Backups()).Make(QDateTime(QDate(2024, 4, 10), QTime(9, 0)), {.PagesPerStep = 2});
-    });
+    KillDuring(
+        [&](int signalFd) {
+            TDbConnection connection;
+            connection.SetParam(QStringLiteral("DataBase"), db.Path());
+            connection.Connect();
+            SetDbConnection(&connection);
+            bool told = false;
+            SetCopyStepHook([&] {
+                if (!told && ::write(signalFd, "s", 1) == 1) told = true;
+                ::usleep(500);
+            });
+            TBackupFolder(Backups()).Make(QDateTime(QDate(2024, 4, 10), QTime(9, 0)), {.PagesPerStep = 2});
+        },
+        2000);
     // No partial copy under a backup's name.
     for (const QString& name : EntriesOf(Backups())) EXPECT_TRUE(name.startsWith(u'.')) << name.toStdString();
 
-    KillDuring([&](int signalFd) {
-        TDbConnection connection;
-        connection.SetParam(QStringLiteral("DataBase"), db.Path());
-        connection.Connect();
-        SetDbConnection(&connection);
-        if (::write(signalFd, "s", 1) != 1) return;
-        TBackup::RestoreFrom(other);
-    });
+    // Back and forth until the kill, several times at other moments, so that kills
+    // land inside the writing of a restore.
+    for (const useconds_t moment : {120000u, 170000u, 230000u, 290000u, 350000u}) {
+        KillDuring(
+            [&](int signalFd) {
+                TDbConnection connection;
+                connection.SetParam(QStringLiteral("DataBase"), db.Path());
+                connection.Connect();
+                SetDbConnection(&connection);
+                if (::write(signalFd, "s", 1) != 1) return;
+                for (;;) {
+                    TBackup::RestoreFrom(other);
+                    TBackup::RestoreFrom(mine);
+                }
+            },
+            moment);
+        db.Connection().Connect();
+        EXPECT_EQ(db.ScalarText("PRAGMA quick_check;").toStdString(), "ok") << moment;
+        const int events = db.ScalarInt("SELECT COUNT(*) FROM events;");
+        EXPECT_TRUE(events == stored || events == 20000) << events;
+        db.Connection().Disconnect();
+    }
     db.Connection().Connect();
-    EXPECT_EQ(db.ScalarText("PRAGMA quick_check;"), QStringLiteral("ok"));
-    const int events = db.ScalarInt("SELECT COUNT(*) FROM events;");
-    EXPECT_TRUE(events == stored || events == 20000) << events;
 }
