@@ -4,6 +4,8 @@
 #include "app/UAutostart.h"
 #include "app/UCalendarHeader.h"
 #include "app/UReminderTimer.h"
+#include "backup/FRestore.h"
+#include "backup/UDamagedFile.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
@@ -15,10 +17,12 @@
 #include "dialogs/FEvent.h"
 #include "formats/UDateText.h"
 #include "import/FImport.h"
+#include "platform/UBusyCursor.h"
 #include "platform/UColumnWidth.h"
 #include "platform/UFilledColumn.h"
 #include "platform/UForm.h"
 #include "search/FSearch.h"
+#include "storage/MBackup.h"
 #include "storage/MEvent.h"
 #include "storage/MSettings.h"
 #include "upcoming/FUpcoming.h"
@@ -28,11 +32,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
+#include <stdexcept>
 
 TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), FPlatform(platform)
@@ -75,6 +81,7 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    FPlatform.SetFailureHook({});
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
 }
 
@@ -153,6 +160,8 @@ void TfrmMain::ConnectActions()
         {ui->actNotifyAtLogin, &TfrmMain::actNotifyAtLoginExecute},
         {ui->actJapaneseEraDates, &TfrmMain::actJapaneseEraDatesExecute},
         {ui->actNotifyTime, &TfrmMain::actNotifyTimeExecute},
+        {ui->actSaveBackup, &TfrmMain::actSaveBackupExecute},
+        {ui->actRestoreBackup, &TfrmMain::actRestoreBackupExecute},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
@@ -228,6 +237,16 @@ void TfrmMain::FormCreate()
     }
     FCalendarMarks = new TCalendarMarks(*ui->calDate, FPlatform);
     calDateChange();
+
+    // The engine's check of the whole file runs after the window shows, beside it.
+    FDamageCheck = new TDamageCheck(FDbMain.Param(QStringLiteral("DataBase")), this);
+    connect(FDamageCheck, &TDamageCheck::Damaged, this,
+            [this] { FPlatform.Guard([this] { OfferRestoreOfDamagedFile(); }); });
+    // A command that the engine refused as damaged has the whole file checked again.
+    FPlatform.SetFailureHook([this](const std::exception& failure) {
+        const auto* refusal = dynamic_cast<const EDataBaseError*>(&failure);
+        if (refusal && (refusal->IsDamaged() || refusal->IsNotADatabase()) && !FClosed) FDamageCheck->Start();
+    });
 }
 
 void TfrmMain::KeepToolbarWhole()
@@ -250,6 +269,8 @@ void TfrmMain::KeepToolbarWhole()
 
 void TfrmMain::FormClose()
 {
+    // Whether the data changed, asked before the closing steps store the settings.
+    BackUpAtClose(TBackup::ChangeCount() != 0);
     // A shown window of what is coming stores its measurements while the database is open.
     if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->Close(mrCancel);
     FModel->Clear();
@@ -266,10 +287,25 @@ void TfrmMain::FormClose()
     FDbMain.Disconnect();
 }
 
+void TfrmMain::BackUpAtClose(bool changed)
+{
+    if (!changed && !TBackupFolder::OfDbConnection().Files().empty()) return;
+    const TAutomaticBackupResult result = MakeAutomaticBackup(QDateTime::currentDateTime());
+    if (result.Message.isEmpty()) return;
+    if (!FClosingOnSignal) {
+        FPlatform.ShowError(result.Message);
+        return;
+    }
+    std::fputs(QStringLiteral("Marlune: %1\n").arg(result.Message).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (FRestoredSize.isValid()) return;
+    // The first showing: the check runs once the window is on screen.
+    if (FDamageCheck) QTimer::singleShot(0, FDamageCheck, &TDamageCheck::Start);
     // Once shown the window knows its frame and its screen: the whole window stays on
     // the screen.
     resize(FittedSize(*this, size()));
@@ -653,6 +689,70 @@ void TfrmMain::actNotifyTimeExecute()
     }
     FPlatform.ShowMessage(QStringLiteral("時刻を保存しました。このデスクトップには毎日決まった時刻に動かす仕組み "
                                          "(systemd のユーザーセッション) がないため、お知らせはログイン時だけです。"));
+}
+
+void TfrmMain::actSaveBackupExecute()
+{
+    TFileDialogOptions options;
+    options.Title = QStringLiteral("バックアップを保存");
+    options.Filter = QStringLiteral("Marlune のデータ|*.db|ALL|*.*");
+    options.DefaultExt = QStringLiteral("db");
+    const std::optional<QString> file = FPlatform.SaveFileName(options);
+    if (!file) return;
+    try {
+        const TBusyCursor busy;
+        TBackup::CopyTo(*file);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(QStringLiteral("バックアップを保存できませんでした。データベースはそのままで、"
+                                                "書きかけのファイルは残していません。\n%1")
+                                     .arg(FailureText(failure))
+                                     .toStdString());
+    }
+    FPlatform.ShowMessage(QStringLiteral("バックアップを保存しました。\n%1").arg(*file));
+}
+
+void TfrmMain::actRestoreBackupExecute()
+{
+    if (!FDialogs.Restore || FPlatform.ShowModal(*FDialogs.Restore) != mrOk) return;
+    // Every window shows the data that came back.
+    RefreshEvents();
+    FPlatform.ShowMessage(QStringLiteral("%1件のイベントを復元しました。").arg(FDialogs.Restore->RestoredEvents()));
+}
+
+void TfrmMain::OfferRestoreOfDamagedFile()
+{
+    if (FClosed) return;
+    // Not over a dialog or a copy under way: asked again a moment later.
+    if (QApplication::activeModalWidget() || TBackup::Running()) {
+        QTimer::singleShot(1000, this, [this] { FPlatform.Guard([this] { OfferRestoreOfDamagedFile(); }); });
+        return;
+    }
+    const QString file = FDbMain.Param(QStringLiteral("DataBase"));
+    const TBackupFolder folder(TBackupFolder::OfDatabase(file));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString reason = QStringLiteral("起動後の点検で、データファイルに壊れた箇所が見つかりました。");
+    const std::optional<TGoodBackup> backup = AskToRestoreDamagedFile(FPlatform, file, folder, reason, now);
+    if (!backup) {
+        if (!NewestGoodBackup(folder))
+            FPlatform.ShowError(QStringLiteral("データファイル %1 が壊れています。\n%2\n"
+                                               "戻せる正常なバックアップは見つかりませんでした (%3)。"
+                                               "データファイルはそのままです。")
+                                    .arg(file, reason, folder.Path()));
+        return;
+    }
+    // The file is replaced while no connection has it open.
+    QString message;
+    FDbMain.Disconnect();
+    try {
+        message = PutBackupInPlace(file, *backup, now);
+    } catch (...) {
+        FDbMain.Connect();
+        throw;
+    }
+    FDbMain.Connect();
+    CreateSchema(FDbMain);
+    RefreshEvents();
+    FPlatform.ShowMessage(message);
 }
 
 void TfrmMain::actExitExecute() { close(); }

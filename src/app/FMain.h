@@ -20,6 +20,8 @@ class TfrmEvent;
 class TfrmImport;
 class TfrmSearch;
 class TfrmUpcoming;
+class TfrmRestore;
+class TDamageCheck;
 class TCalendarMarks;
 class TFilledColumn;
 namespace Ui {
@@ -33,6 +35,7 @@ struct TMainDialogs {
     TfrmImport* Import = nullptr;
     TfrmSearch* Search = nullptr;
     TfrmUpcoming* Upcoming = nullptr;
+    TfrmRestore* Restore = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -119,7 +122,15 @@ private:
     void actNotifyTimeExecute();
     // Whether the reminders are on: the timer enabled or the autostart entry there.
     bool RemindersEnabled() const;
+    void actSaveBackupExecute();
+    void actRestoreBackupExecute();
     void actExitExecute();
+    // The backup at close, when the data changed in this run or there is no backup
+    // yet. Its failure is told and the close goes on.
+    void BackUpAtClose(bool changed);
+    // The check after start-up found the data file damaged: offers the newest good
+    // backup, once no dialog and no copy is under way.
+    void OfferRestoreOfDamagedFile();
 
     const std::unique_ptr<Ui::TfrmMain> ui;
     TPlatform& FPlatform;
@@ -127,6 +138,7 @@ private:
     TMainDialogs FDialogs;
     TEventListModel* FModel;
     TCalendarMarks* FCalendarMarks = nullptr;
+    TDamageCheck* FDamageCheck = nullptr;
     TFilledColumn* FTitleColumn; // the title column, filling the list
     QLabel* lblDate;
     QLabel* lblHoliday;                         // the name of the holiday on show, beside the date

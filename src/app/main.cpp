@@ -5,6 +5,7 @@
 #include "common/UVersion.h"
 #include "platform/UBusyCursor.h"
 #include "platform/UQtPlatform.h"
+#include "storage/MBackup.h"
 #include "storage/MDataBaseCommon.h"
 
 #include <QIcon>
@@ -34,14 +35,13 @@ int main(int argc, char** argv)
     // A statement that waits for a file locked by another program shows the busy
     // cursor for as long as it waits.
     SetBusyWaitHook([] { return std::make_shared<TBusyCursor>(); });
-    std::unique_ptr<TApplicationWindows> windows;
-    try {
-        windows = std::make_unique<TApplicationWindows>(platform);
-    } catch (const std::exception& failure) {
-        // Start-up is not guarded: report the failure and end before any window shows.
-        platform.ShowError(QStringLiteral("Marlune を起動できません。\n%1").arg(FailureText(failure)));
-        return 1;
-    }
+    // A large copy of the data lets the window paint between its steps; the user's
+    // input waits until the copy is done.
+    SetCopyStepHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Start-up is not guarded: a failure is reported and the program ends before any
+    // window shows.
+    const std::unique_ptr<TApplicationWindows> windows = OpenApplicationWindows(platform);
+    if (!windows) return 1;
     app.SetPlatform(&platform);
     // SIGTERM, SIGINT and SIGHUP close the main window the normal way, so that its
     // close handler stores the settings.

@@ -28,6 +28,8 @@ bool EDataBaseError::IsNotADatabase() const { return ResultCode() == SQLITE_NOTA
 
 bool EDataBaseError::IsDamaged() const { return ResultCode() == SQLITE_CORRUPT; }
 
+bool EDataBaseError::IsDiskFull() const { return ResultCode() == SQLITE_FULL; }
+
 bool EDataBaseError::IsSchemaMismatch() const { return FExtendedResultCode == SQLITE_ERROR; }
 
 QString DataBaseErrorExplanation(int resultCode)

@@ -51,6 +51,8 @@ public:
     // A statement names a table or a column that the file does not have: a database,
     // but not one with the program's tables.
     bool IsSchemaMismatch() const;
+    // The disk (or the file's size limit) has no room for what was written.
+    bool IsDiskFull() const;
 
 private:
     int FExtendedResultCode;
