@@ -1,5 +1,6 @@
 #include "storage/MDataBaseCommon.h"
 #include "storage/MDataBaseQuery.h"
+#include "storage/MOccasion.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -95,6 +96,7 @@ const std::array<const char*, 5> SchemaStatements = {
 void CreateSchema(TDbConnection& connection)
 {
     for (const char* sql : SchemaStatements) connection.ExecSQL(sql);
+    connection.ExecSQL(OccasionSchemaStatement);
 }
 
 bool HasEventTables()

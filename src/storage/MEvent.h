@@ -2,6 +2,7 @@
 // One event, its two date encodings, the 29 February rule, and every statement run
 // on the table events.
 #include "common/UCalendar.h"
+#include "common/UOccasionKind.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/UTypes.h"
 
@@ -57,10 +58,14 @@ enum TRowFault : unsigned {
 class TEvent;
 using TEventList = TObjectList<TEvent>;
 
-// One event falling on one day of a span (the day it falls on by the 29 February rule).
+// One event falling on one day of a span (the day it falls on by the 29 February rule, or
+// one of a memorial's one-off days), with its kind and what that day is for it ("満3歳",
+// "四十九日"; empty when nothing).
 struct TEventOccurrence {
     QDate Day;
     std::unique_ptr<TEvent> Event;
+    TOccasionKind Kind = TOccasionKind::Other;
+    QString Occasion;
 };
 using TEventOccurrenceList = std::vector<TEventOccurrence>;
 
