@@ -17,6 +17,7 @@
 #include "platform/UForm.h"
 #include "search/FSearch.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "upcoming/FUpcoming.h"
 #include "upcoming/UCalendarMarks.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -37,10 +39,17 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     ui->setupUi(this);
     PlaceToolbarItems();
     FModel = new TEventListModel(this);
+    FModel->SetShowOccasions(true);
     ui->grdEvent->setModel(FModel);
     // The title takes the room the window gains beside the date and the category.
     FTitleColumn = new TFilledColumn(*ui->grdEvent, TEventListModel::colTitle);
     ui->grdEvent->installEventFilter(this);
+    // Only a width the user gives the column 節目 is kept: the first width comes from the settings.
+    connect(ui->grdEvent->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column != TEventListModel::colOccasion || width == FOccasionWidth) return;
+        FOccasionWidth = width;
+        FOccasionWidthDragged = true;
+    });
     // The detail pane stays out of the Tab chain; reached with its shortcut, its text
     // can be scrolled, selected and copied by keyboard.
     ui->memContent->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -202,6 +211,9 @@ void TfrmMain::FormCreate()
     ui->grdEvent->setColumnWidth(TEventListModel::colDate, TSettings::GetEventDateWidth());
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
     FTitleColumn->SetWidth(TSettings::GetEventTitleWidth());
+    FOccasionWidth = TSettings::GetEventOccasionWidth();
+    ui->grdEvent->setColumnWidth(TEventListModel::colOccasion, FOccasionWidth);
+    FOccasionWidthDragged = false;
     ui->memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ApplySortOrder(TSettings::GetEventSortOrder());
 
@@ -246,6 +258,8 @@ void TfrmMain::FormClose()
     // The title's own width, not the room it fills on screen.
     TSettings::SetEventTitleWidth(RoundHalfEven(FTitleColumn->Width()));
     TSettings::SetEventSortOrder(ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
+    // The column 節目 came after the ten keys: its key is written only once the user dragged it.
+    if (FOccasionWidthDragged) TSettings::SetEventOccasionWidth(FOccasionWidth);
     FDbMain.Disconnect();
 }
 
@@ -317,12 +331,12 @@ void TfrmMain::calDateChange()
 
 void TfrmMain::LoadEvents(const QDate& date)
 {
-    const int mmdd = MonthDay(date);
     ui->memContent->clear();
     const TSortOrder sortOrder = ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
     FModel->Clear();
     FModel->SetShownDay(date);
-    FModel->Reset(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
+    auto listed = TOccasion::SelectDay(date, sortOrder);
+    FModel->Reset(std::move(listed.Events), std::move(listed.Occasions));
     SelectRow(-1);
     UpdateEditActions(false);
 }

@@ -121,6 +121,9 @@ private:
     TEventListModel* FModel;
     TCalendarMarks* FCalendarMarks = nullptr;
     TFilledColumn* FTitleColumn; // the title column, filling the list
+    // The width of the column 節目 as read or dragged, and whether the user dragged it.
+    int FOccasionWidth = 0;
+    bool FOccasionWidthDragged = false;
     QLabel* lblDate;
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days
     QString FTargetDateFormat;

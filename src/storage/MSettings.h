@@ -47,6 +47,11 @@ public:
     static void SetEventSortOrder(TSortOrder value);
     static void SetApplicationVersion(const QString& value);
 
+    // The width of the day list's column 節目. Stored only when it differs from the stored
+    // one or, with no row, from its default, so that only a drag of the column adds the key.
+    static int GetEventOccasionWidth();
+    static void SetEventOccasionWidth(int value);
+
     // The upcoming-events window's measurements, each under a key of its own. A value is
     // stored only when it differs from the stored one or, with no row, from its default: a
     // user who never changes the window keeps the table as it was.
