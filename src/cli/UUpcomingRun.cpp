@@ -6,6 +6,7 @@
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include "common/UVersion.h"
 
@@ -94,12 +95,12 @@ QList<int> CategoryIds(const QString& name, const QString& path)
 TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& first, const QString& path)
 {
     const QDate last = first.addDays(options.Days - 1);
-    if (!options.Category) return TEvent::SelectByDayRange(first, last);
+    if (!options.Category) return TOccasion::SelectByDayRange(first, last);
 
     const QList<int> ids = CategoryIds(*options.Category, path);
-    if (ids.size() == 1) return TEvent::SelectByDayRange(first, last, ids.front());
+    if (ids.size() == 1) return TOccasion::SelectByDayRange(first, last, ids.front());
     // Several categories share the name: keep the events of any of them, in order.
-    TEventOccurrenceList all = TEvent::SelectByDayRange(first, last);
+    TEventOccurrenceList all = TOccasion::SelectByDayRange(first, last);
     std::erase_if(all, [&ids](const TEventOccurrence& o) { return !ids.contains(o.Event->CategoryId()); });
     return all;
 }

@@ -7,6 +7,7 @@
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "upcoming/UUpcomingModel.h"
 
@@ -116,7 +117,7 @@ void TfrmUpcoming::LoadEvents()
     const TReadTransaction reading;
     // The list stops at 9999-12-31, as the day list does; the label says so.
     ui->lblSpan->setText(SpanText(FFirstDay, int(FFirstDay.daysTo(std::min(last, QDate(9999, 12, 31)))) + 1));
-    FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), FFirstDay,
+    FModel->Reset(TOccasion::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), FFirstDay,
                   Platform().Today(), TSettings::GetTargetDateFormat(), TSettings::GetEventDateFormat());
     SelectRow(-1);
 }

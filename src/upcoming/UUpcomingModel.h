@@ -1,7 +1,7 @@
 #pragma once
 // The events falling on the coming days, shown as six read-only columns: the day an
-// event falls on, how far that day is from the first day of the list, the years since
-// the recorded date,
+// event falls on, how far that day is from the first day of the list, what the day is
+// for the event (経過: "満3歳", "三回忌", "四十九日", else the years since the recorded date),
 // the recorded date, the category and the title. The model owns the rows it shows.
 #include "storage/MEvent.h"
 
@@ -27,9 +27,6 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // The falling day's year minus the recorded year as "N年"; empty below 1.
-    static QString YearsText(const TEventOccurrence& occurrence);
 
 private:
     TEventOccurrenceList FOccurrences;
