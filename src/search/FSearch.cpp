@@ -2,6 +2,7 @@
 #include "ui_FSearch.h"
 
 #include "common/UCalendar.h"
+#include "common/UOccasionKind.h"
 #include "common/UWidthText.h"
 #include "dialogs/FEvent.h"
 #include "formats/UCsvExport.h"
@@ -119,6 +120,7 @@ void TfrmSearch::ClearAll()
          {ui->edtFromYear, ui->edtFromMonth, ui->edtFromDay, ui->edtToYear, ui->edtToMonth, ui->edtToDay, ui->edtTitle})
         edit->clear();
     LoadCategories();
+    LoadKinds();
     ui->edtContent->clear();
     // The last result goes too, so that an export after clearing writes what the
     // list shows: nothing.
@@ -141,6 +143,16 @@ void TfrmSearch::LoadCategories()
     ui->cmbCategory->setCurrentIndex(-1);
 }
 
+void TfrmSearch::LoadKinds()
+{
+    ui->cmbKind->clear();
+    // すべて, without a value, applies no kind criterion.
+    ui->cmbKind->addItem(QStringLiteral("すべて"));
+    for (const TOccasionKind kind : OccasionKindsInOrder)
+        ui->cmbKind->addItem(OccasionKindName(kind), static_cast<int>(kind));
+    ui->cmbKind->setCurrentIndex(0);
+}
+
 void TfrmSearch::btnSearchClick()
 {
     TEventCondition condition;
@@ -149,6 +161,8 @@ void TfrmSearch::btnSearchClick()
     if (const QVariant categoryId = ui->cmbCategory->currentData(); categoryId.isValid())
         condition.CategoryId = categoryId.toInt();
     if (!ui->edtContent->text().isEmpty()) condition.Content = ui->edtContent->text();
+    if (const QVariant kind = ui->cmbKind->currentData(); kind.isValid())
+        condition.Kind = static_cast<TOccasionKind>(kind.toInt());
     const TBusyCursor busy;
     LoadEvents(condition);
     FCondition = condition;

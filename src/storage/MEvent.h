@@ -44,6 +44,8 @@ struct TEventCondition {
     QString Title;     // part of the title
     int CategoryId = -1;
     QString Content; // part of the detail text
+    // The kind; その他 also finds the events whose stored kind this version does not know.
+    std::optional<TOccasionKind> Kind;
 };
 
 // What makes a stored row break the meaning of the events table. Only another tool or

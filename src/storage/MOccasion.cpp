@@ -24,6 +24,18 @@ bool Before(const TEvent& a, const TEvent& b, TSortOrder order)
 
 } // namespace
 
+std::string OccasionKindClause(TOccasionKind kind)
+{
+    if (kind != TOccasionKind::Other) return "events.id IN (SELECT event_id FROM event_occasions WHERE kind = :Kind)";
+    // Every event without a row of a kind this version names: no row, or a key it does not know.
+    std::string named;
+    for (const TOccasionKind k : OccasionKindsInOrder) {
+        if (k == TOccasionKind::Other) continue;
+        named += (named.empty() ? "'" : ", '") + OccasionKindKey(k).toStdString() + "'";
+    }
+    return "events.id NOT IN (SELECT event_id FROM event_occasions WHERE kind IN (" + named + "))";
+}
+
 bool TOccasion::HasOccasionTable()
 {
     auto q = query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = 'event_occasions';");

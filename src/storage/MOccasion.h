@@ -8,11 +8,16 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The table of kinds, created beside the five schema statements. An event without a row is
 // その他; deleting the event takes its row along.
 extern const char* const OccasionSchemaStatement;
+
+// The condition on events.id that chooses the events of a kind, for a search statement. For a
+// named kind the statement binds its key to :Kind; その他 takes no value.
+std::string OccasionKindClause(TOccasionKind kind);
 
 // The kinds of a set of events by their id; an event not in the set is その他.
 class TOccasionKinds {

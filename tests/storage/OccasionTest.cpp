@@ -272,3 +272,34 @@ TEST_F(OccasionTest, AFileWithoutTheTableOfKindsReadsEveryEventAsOther)
     EXPECT_EQ(Listed(TOccasion::SelectByDayRange(QDate(2027, 1, 1), QDate(2027, 1, 31))),
               QStringList{"2027-01-07 a:27年"});
 }
+
+TEST_F(OccasionTest, TheSearchFindsTheEventsOfAKindAndOtherTakesUnknownKeysToo)
+{
+    Add(1990, 1, 1, "誕生", TOccasionKind::Birthday);
+    Add(1991, 1, 1, "命日", TOccasionKind::Memorial, work);
+    Add(1992, 1, 1, "なし", TOccasionKind::Other);
+    const int unknown = db.AddEvent(1993, 1, 1, QStringLiteral("未知"), family);
+    db.Connection().ExecSQL(
+        ("INSERT INTO event_occasions (event_id, kind) VALUES (" + std::to_string(unknown) + ", 'graduation');")
+            .c_str());
+    // Rows only another tool writes: events without their category row, found by the search too.
+    db.Connection().ExecSQL("PRAGMA foreign_keys = OFF;");
+    const int orphanBirthday = db.AddEvent(1994, 1, 1, QStringLiteral("孤児誕生"), 999);
+    Add(1995, 1, 1, "孤児", TOccasionKind::Other, 999);
+    TOccasion::SetKind(orphanBirthday, TOccasionKind::Birthday);
+    db.Connection().ExecSQL("PRAGMA foreign_keys = ON;");
+
+    const auto found = [](std::optional<TOccasionKind> kind, int categoryId = -1) {
+        TEventCondition condition;
+        condition.Kind = kind;
+        condition.CategoryId = categoryId;
+        return TitlesOf(TEvent::Search(condition));
+    };
+    EXPECT_EQ(found(std::nullopt), (QStringList{"誕生", "命日", "なし", "未知", "孤児誕生", "孤児"}));
+    EXPECT_EQ(found(TOccasionKind::Birthday), (QStringList{"誕生", "孤児誕生"}));
+    EXPECT_EQ(found(TOccasionKind::Memorial), QStringList{"命日"});
+    EXPECT_EQ(found(TOccasionKind::Wedding), QStringList{});
+    EXPECT_EQ(found(TOccasionKind::Other), (QStringList{"なし", "未知", "孤児"}));
+    EXPECT_EQ(found(TOccasionKind::Memorial, family), QStringList{});
+    EXPECT_EQ(found(TOccasionKind::Memorial, work), QStringList{"命日"});
+}
