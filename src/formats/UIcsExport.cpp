@@ -202,7 +202,8 @@ std::string_view RecurrenceLine(const TEvent& event)
 }
 
 // line: a text reused for the lines built per event.
-void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine, std::string& line)
+void WriteEvent(TIcsWriter& out, const TEvent& event, const QString& kindKey, std::string_view stampLine,
+                std::string& line)
 {
     const QDate date = event.DateTime();
 
@@ -228,6 +229,9 @@ void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine
         out.AppendText(category);
         out.EndLine();
     }
+    out.AppendAscii("X-MARLUNE-KIND:");
+    out.AppendText(kindKey);
+    out.EndLine();
     out.Line("TRANSP:TRANSPARENT");
     out.Line(RecurrenceLine(event));
     out.Line("END:VEVENT");
@@ -242,7 +246,8 @@ QString IcsEventUid(const TEvent& event)
     return QString::fromLatin1(uid.data(), qsizetype(uid.size()));
 }
 
-TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp)
+TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp,
+                             const TOccasionKeys& kindKeys)
 {
     TLeftOutEvents leftOut;
     std::string stampLine = "DTSTAMP:";
@@ -256,9 +261,10 @@ TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, 
     out.Line("CALSCALE:GREGORIAN");
     out.Line("X-WR-CALNAME:Marlune");
     std::string line;
+    const QString other = OccasionKindKey(TOccasionKind::Other);
     for (const auto& event : events) {
         if (CanExport(*event))
-            WriteEvent(out, *event, stampLine, line);
+            WriteEvent(out, *event, kindKeys.value(event->Id(), other), stampLine, line);
         else
             leftOut.push_back(event.get());
     }

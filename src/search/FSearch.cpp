@@ -12,6 +12,7 @@
 #include "platform/UCurrentRow.h"
 #include "platform/UFilledColumn.h"
 #include "storage/MCategory.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "views/UEventListModel.h"
 
@@ -334,8 +335,13 @@ void TfrmSearch::btnExportClick()
     if (QFileInfo::exists(*fileName) &&
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
-    const TLeftOutEvents leftOut =
-        ics ? WriteExport(*fileName, [&] { return ExportIcsFile(*fileName, events); }) : ExportCsv(*fileName);
+    const TLeftOutEvents leftOut = ics
+        ? WriteExport(*fileName,
+                      [&] {
+                          return ExportIcsFile(*fileName, events, QDateTime::currentDateTimeUtc(),
+                                               TOccasion::AllStoredKeys());
+                      })
+        : ExportCsv(*fileName);
     QString text = QString::number(FEventModel->Count() - int(leftOut.size())) +
         QStringLiteral("件のデータをエクスポートしました。");
     if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(leftOut);

@@ -51,6 +51,15 @@ QString TOccasion::StoredKey(int eventId)
     return q.executeStep() ? query::Text(q, 0) : QString();
 }
 
+TOccasionKeys TOccasion::AllStoredKeys()
+{
+    TOccasionKeys keys;
+    if (!HasOccasionTable()) return keys;
+    auto q = query::New("SELECT event_id, kind FROM event_occasions;");
+    while (q.executeStep()) keys.insert(query::Int(q, 0), query::Text(q, 1));
+    return keys;
+}
+
 void TOccasion::SetKind(int eventId, TOccasionKind kind)
 {
     if (kind == TOccasionKind::Other) {

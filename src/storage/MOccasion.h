@@ -29,6 +29,10 @@ private:
     QHash<int, TOccasionKind> FKinds;
 };
 
+// The stored kind keys by event id, as the rows hold them (keys this version does not know
+// among them); an event without a row is not in it.
+using TOccasionKeys = QHash<int, QString>;
+
 // The day list: the events listed on a day, in the list's order, and beside each the text
 // of its day (empty when it has none).
 struct TOccasionDay {
@@ -43,6 +47,8 @@ public:
     // The key stored for the event as the row holds it, also one this version does not know;
     // empty when the event has no row (その他). A file without the table has no rows.
     static QString StoredKey(int eventId);
+    // Every stored kind key, for writing events out with their kinds.
+    static TOccasionKeys AllStoredKeys();
     // Stores the kind of the event: その他 removes its row.
     static void SetKind(int eventId, TOccasionKind kind);
 
