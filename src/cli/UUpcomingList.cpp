@@ -71,11 +71,10 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
     for (const TEventOccurrence& occurrence : occurrences) {
         const TEvent& event = *occurrence.Event;
         // A one-off day after a death falls within a year of it, whatever the calendar year.
-        const bool oneOff = occurrence.Kind == TOccasionKind::Memorial &&
-            !OneOffDayText(DateOfFullDate(event.Date()), occurrence.Day).isEmpty();
+        const bool oneOff = occurrence.OneOffDay != nullptr;
         items.push_back({event.Id(), occurrence.Day, int(first.daysTo(occurrence.Day)), first == today,
                          oneOff ? 0 : occurrence.Day.year() - event.Year(), RecordedText(event), event.CategoryName(),
-                         event.Title(), event.Content(), event.RowFaults(), occurrence.Kind, occurrence.Occasion});
+                         event.Title(), event.Content(), event.RowFaults(), occurrence.Kind, occurrence.Occasion()});
         if (event.RowFaults() != NoRowFault && !unsound.contains(QString::number(event.Id())))
             unsound << QString::number(event.Id());
     }

@@ -99,6 +99,12 @@ struct TEvent::TColumns {
     int id, title, content, date, dateInd, nonLeapYearProc, noticeDays, categoryId, createdAt;
 };
 
+QString TEventOccurrence::Occasion() const
+{
+    if (OneOffDay) return QString::fromUtf16(OneOffDay);
+    return Event ? OccasionOn(Kind, Event->Year(), Day) : QString();
+}
+
 void TEvent::SetDate(int date)
 {
     FDate = date;

@@ -67,7 +67,11 @@ struct TEventOccurrence {
     QDate Day;
     std::unique_ptr<TEvent> Event;
     TOccasionKind Kind = TOccasionKind::Other;
-    QString Occasion;
+    // The name of the memorial's one-off day this is (四十九日, 百か日); null for the event's own day.
+    const char16_t* OneOffDay = nullptr;
+    // What the day is for the event, made when asked, so that a long list costs no text
+    // for the rows never shown.
+    QString Occasion() const;
 };
 using TEventOccurrenceList = std::vector<TEventOccurrence>;
 

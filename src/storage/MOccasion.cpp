@@ -139,7 +139,7 @@ TEventOccurrenceList TOccasion::SelectOneOffDays(const QDate& first, const QDate
             const QDate day = recorded.addDays(oneOff.DaysAfter);
             if (day < first || last < day) continue;
             auto copy = std::make_unique<TEvent>(*event);
-            days.push_back({day, std::move(copy), TOccasionKind::Memorial, QString::fromUtf16(oneOff.Name)});
+            days.push_back({day, std::move(copy), TOccasionKind::Memorial, oneOff.Name});
         }
     }
     std::stable_sort(days.begin(), days.end(),
@@ -170,7 +170,7 @@ TOccasionDay TOccasion::SelectDay(const QDate& day, TSortOrder sortOrder)
     listed.Occasions.reserve(events.size() + oneOffs.size());
     auto oneOff = oneOffs.begin();
     const auto takeOneOff = [&] {
-        listed.Occasions.push_back(oneOff->Occasion);
+        listed.Occasions.push_back(oneOff->Occasion());
         listed.Events.push_back(std::move(oneOff->Event));
         ++oneOff;
     };
@@ -210,7 +210,6 @@ TEventOccurrenceList TOccasion::SelectByDayRange(const QDate& first, const QDate
     }
     for (auto& occurrence : occurrences) {
         occurrence.Kind = kinds.Kind(occurrence.Event->Id());
-        occurrence.Occasion = OccasionOn(occurrence.Kind, occurrence.Event->Year(), occurrence.Day);
     }
     if (oneOffs.empty()) return occurrences;
     TEventOccurrenceList merged;

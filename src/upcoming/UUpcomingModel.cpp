@@ -42,7 +42,7 @@ QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case colDay: return FormatDatePattern(FDayPattern, occurrence->Day);
     case colUntil: return DaysUntilText(FFirst, occurrence->Day, FToday);
-    case colYears: return occurrence->Occasion;
+    case colYears: return occurrence->Occasion();
     case colRecorded: return TEventListModel::DateText(event, FRecordedPattern);
     case colCategory: return event.CategoryName();
     case colTitle: return event.Title();

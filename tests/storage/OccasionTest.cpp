@@ -46,7 +46,7 @@ QStringList Listed(const TOccasionDay& day)
 QStringList Listed(const TEventOccurrenceList& occurrences)
 {
     QStringList rows;
-    for (const auto& o : occurrences) rows << o.Day.toString(Qt::ISODate) + " " + o.Event->Title() + ":" + o.Occasion;
+    for (const auto& o : occurrences) rows << o.Day.toString(Qt::ISODate) + " " + o.Event->Title() + ":" + o.Occasion();
     return rows;
 }
 
