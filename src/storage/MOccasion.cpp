@@ -164,8 +164,12 @@ TOccasionDay TOccasion::SelectDay(const QDate& day, TSortOrder sortOrder)
         oneOffs = SelectOneOffDays(day, day, -1);
     }
     // The one-off days take their place by recorded date in the list's order, after the
-    // events of the same recorded date.
-    if (sortOrder == TSortOrder::Desc) std::reverse(oneOffs.begin(), oneOffs.end());
+    // events of the same recorded date; one date's by category position either way, as
+    // the list orders its own events.
+    if (sortOrder == TSortOrder::Desc)
+        std::stable_sort(oneOffs.begin(), oneOffs.end(), [](const TEventOccurrence& a, const TEventOccurrence& b) {
+            return a.Event->Date() > b.Event->Date();
+        });
     listed.Events.reserve(events.size() + oneOffs.size());
     listed.Occasions.reserve(events.size() + oneOffs.size());
     auto oneOff = oneOffs.begin();

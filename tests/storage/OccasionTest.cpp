@@ -157,6 +157,7 @@ TEST_F(OccasionTest, ATwentyNinthOfFebruaryCountsFromTheYearOfTheDayItIsListedOn
 
 TEST_F(OccasionTest, AMemorialsOneOffDaysAreListedOnTheirDayOnlyInTheYearTheyFall)
 {
+    Add(2026, 11, 20, "叔母", TOccasionKind::Memorial, work);
     Add(2026, 11, 20, "祖母", TOccasionKind::Memorial);
     Add(2026, 11, 20, "記念", TOccasionKind::Anniversary); // no one-off days for other kinds
     Add(1990, 1, 7, "父", TOccasionKind::Birthday);
@@ -166,14 +167,15 @@ TEST_F(OccasionTest, AMemorialsOneOffDaysAreListedOnTheirDayOnlyInTheYearTheyFal
         TSortOrder order;
         QStringList rows;
     } cases[] = {
-        // 四十九日 across the year end, placed by its recorded date among the day's events.
-        {QDate(2027, 1, 7), TSortOrder::Asc, {"父:満37歳", "祖母:四十九日", "後:"}},
-        {QDate(2027, 1, 7), TSortOrder::Desc, {"後:", "祖母:四十九日", "父:満37歳"}},
-        {QDate(2027, 2, 27), TSortOrder::Asc, {"祖母:百か日"}},
+        // 四十九日 across the year end, placed by its recorded date among the day's events; one
+        // date's in the order of their categories either way, as the day's own events.
+        {QDate(2027, 1, 7), TSortOrder::Asc, {"父:満37歳", "祖母:四十九日", "叔母:四十九日", "後:"}},
+        {QDate(2027, 1, 7), TSortOrder::Desc, {"後:", "祖母:四十九日", "叔母:四十九日", "父:満37歳"}},
+        {QDate(2027, 2, 27), TSortOrder::Asc, {"祖母:百か日", "叔母:百か日"}},
         // The same month-days a year later are no one-off days.
         {QDate(2028, 1, 7), TSortOrder::Asc, {"父:満38歳", "後:"}},
         {QDate(2028, 2, 27), TSortOrder::Asc, {}},
-        {QDate(2027, 11, 20), TSortOrder::Asc, {"祖母:一周忌", "記念:1周年"}},
+        {QDate(2027, 11, 20), TSortOrder::Asc, {"祖母:一周忌", "記念:1周年", "叔母:一周忌"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Listed(TOccasion::SelectDay(c.day, c.order)), c.rows) << c.day.toString(Qt::ISODate).toStdString();
