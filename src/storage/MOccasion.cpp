@@ -226,3 +226,24 @@ TEventOccurrenceList TOccasion::SelectByDayRange(const QDate& first, const QDate
                });
     return merged;
 }
+
+std::vector<QDate> TOccasion::SelectDaysWithEvents(const QDate& first, const QDate& last)
+{
+    std::vector<QDate> days;
+    TEventOccurrenceList oneOffs;
+    {
+        const TReadTransaction reading;
+        days = TEvent::SelectDaysWithEvents(first, last);
+        if (!first.isValid() || !last.isValid()) return days;
+        // The span the events' days cover: at most 366 days, within the years 1 to 9999.
+        const QDate start = std::max(first, QDate(1, 1, 1));
+        const QDate end = std::min({last, first.addDays(365), QDate(9999, 12, 31)});
+        if (end < start) return days;
+        oneOffs = SelectOneOffDays(start, end, -1);
+    }
+    if (oneOffs.empty()) return days;
+    for (const auto& oneOff : oneOffs) days.push_back(oneOff.Day);
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    return days;
+}

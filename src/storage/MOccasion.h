@@ -76,6 +76,11 @@ public:
     // date); read in one read transaction.
     static TEventOccurrenceList SelectByDayRange(const QDate& first, const QDate& last, int categoryId = -1);
 
+    // TEvent::SelectDaysWithEvents's days and the days in the same span on which a memorial's
+    // one-off day falls, in order, each once: a day is marked exactly when its list shows
+    // something.
+    static std::vector<QDate> SelectDaysWithEvents(const QDate& first, const QDate& last);
+
     // Whether the file has the table of kinds: a reader that may not create it (marlune-upcoming
     // on a file of an older version) reads every event as その他 without it.
     static bool HasOccasionTable();

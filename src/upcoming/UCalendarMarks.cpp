@@ -3,6 +3,7 @@
 #include "platform/UPlatform.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include <QCalendarWidget>
 #include <QTextCharFormat>
@@ -22,7 +23,7 @@ void TCalendarMarks::Update()
     // would mark an event moved within the month on both days.
     {
         const TReadTransaction reading;
-        FMarked = TEvent::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
+        FMarked = TOccasion::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
     }
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
