@@ -1,6 +1,7 @@
 #include "support/BenchData.h"
 
 #include "formats/UCsvExport.h"
+#include "storage/MOccasion.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -116,7 +117,14 @@ int StoredEventCount(const QString& path)
             return -1;
         if (sqlite3_column_int(categories.Handle, 0) != CategoryCount) return -1;
         if (sqlite3_column_int(notices.Handle, 0) != 1) return -1;
-        return sqlite3_column_int(count.Handle, 0);
+        // A file made before the events had kinds is made again.
+        const int events = sqlite3_column_int(count.Handle, 0);
+        TStmt kinds{db.Prepare("SELECT COUNT(*) FROM event_occasions;")};
+        if (sqlite3_step(kinds.Handle) != SQLITE_ROW) return -1;
+        int expected = 0;
+        for (int i = 0; i < events; ++i) expected += KindKeyOf(i) ? 1 : 0;
+        if (sqlite3_column_int(kinds.Handle, 0) != expected) return -1;
+        return events;
     } catch (const std::runtime_error&) {
         return -1;
     }
@@ -127,6 +135,19 @@ int StoredEventCount(const QString& path)
 QString CategoryName(int categoryId) { return QString::fromUtf8(Categories.at(std::size_t(categoryId - 1))); }
 
 QString SearchableTitlePart() { return QStringLiteral("記念日"); }
+
+const char* KindKeyOf(int index)
+{
+    // Spread over the month-days by index / 366, so that every day holds every kind.
+    switch ((index / 366 + index) % 10) {
+    case 0:
+    case 1: return "birthday";
+    case 2: return "anniversary";
+    case 3: return "wedding";
+    case 4: return "memorial";
+    default: return nullptr;
+    }
+}
 
 TBenchEvent MakeEvent(int index)
 {
@@ -148,6 +169,7 @@ TBenchEvent MakeEvent(int index)
     event.CategoryId = (index * 5 + round) % CategoryCount + 1;
     // Spread over 0 to 30: about 44,000 of 1,000,000 events are due on a day.
     event.NoticeDays = round % 31;
+    if (const char* kind = KindKeyOf(index)) event.KindKey = QString::fromLatin1(kind);
     return event;
 }
 
@@ -160,6 +182,7 @@ void FillDatabase(const QString& path, int eventCount)
     db.Exec("PRAGMA synchronous = OFF;");
     for (const char* sql : SchemaStatements) db.Exec(sql);
     db.Exec(NoticeDaysIndexStatement);
+    db.Exec(OccasionSchemaStatement);
 
     db.Exec("BEGIN;");
     {
@@ -171,6 +194,7 @@ void FillDatabase(const QString& path, int eventCount)
         }
         TStmt insert{db.Prepare("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, "
                                 "notice_days, category_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);")};
+        TStmt kind{db.Prepare("INSERT INTO event_occasions (event_id, kind) VALUES (?1, ?2);")};
         for (int i = 0; i < eventCount; ++i) {
             const TBenchEvent event = MakeEvent(i);
             BindText(insert.Handle, 1, event.Title.toUtf8());
@@ -181,6 +205,11 @@ void FillDatabase(const QString& path, int eventCount)
             sqlite3_bind_int(insert.Handle, 6, event.NoticeDays);
             sqlite3_bind_int(insert.Handle, 7, event.CategoryId);
             db.Step(insert.Handle);
+            if (!event.KindKey.isEmpty()) {
+                sqlite3_bind_int64(kind.Handle, 1, sqlite3_last_insert_rowid(db.Handle()));
+                BindText(kind.Handle, 2, event.KindKey.toLatin1());
+                db.Step(kind.Handle);
+            }
         }
     }
     db.Exec("COMMIT;");

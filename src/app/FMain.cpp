@@ -24,6 +24,7 @@
 #include "search/FSearch.h"
 #include "storage/MBackup.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "upcoming/FUpcoming.h"
 #include "upcoming/UCalendarMarks.h"
@@ -34,6 +35,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -46,10 +48,17 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     ui->setupUi(this);
     PlaceToolbarItems();
     FModel = new TEventListModel(this);
+    FModel->SetShowOccasions(true);
     ui->grdEvent->setModel(FModel);
     // The title takes the room the window gains beside the date and the category.
     FTitleColumn = new TFilledColumn(*ui->grdEvent, TEventListModel::colTitle);
     ui->grdEvent->installEventFilter(this);
+    // Only a width the user gives the column 節目 is kept: the first width comes from the settings.
+    connect(ui->grdEvent->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column != TEventListModel::colOccasion || width == FOccasionWidth) return;
+        FOccasionWidth = width;
+        FOccasionWidthDragged = true;
+    });
     // The detail pane stays out of the Tab chain; reached with its shortcut, its text
     // can be scrolled, selected and copied by keyboard.
     ui->memContent->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -228,6 +237,9 @@ void TfrmMain::FormCreate()
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
     FTitleColumn->SetWidth(TSettings::GetEventTitleWidth());
     FitDateColumnToEraDates();
+    FOccasionWidth = TSettings::GetEventOccasionWidth();
+    ui->grdEvent->setColumnWidth(TEventListModel::colOccasion, FOccasionWidth);
+    FOccasionWidthDragged = false;
     ui->memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ApplySortOrder(TSettings::GetEventSortOrder());
 
@@ -284,6 +296,8 @@ void TfrmMain::FormClose()
     // The title's own width, not the room it fills on screen.
     TSettings::SetEventTitleWidth(RoundHalfEven(FTitleColumn->Width()));
     TSettings::SetEventSortOrder(ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
+    // The column 節目 came after the ten keys: its key is written only once the user dragged it.
+    if (FOccasionWidthDragged) TSettings::SetEventOccasionWidth(FOccasionWidth);
     FDbMain.Disconnect();
 }
 
@@ -372,12 +386,12 @@ void TfrmMain::calDateChange()
 
 void TfrmMain::LoadEvents(const QDate& date)
 {
-    const int mmdd = MonthDay(date);
     ui->memContent->clear();
     const TSortOrder sortOrder = ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
     FModel->Clear();
     FModel->SetShownDay(date);
-    FModel->Reset(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
+    auto listed = TOccasion::SelectDay(date, sortOrder);
+    FModel->Reset(std::move(listed.Events), std::move(listed.Occasions));
     SelectRow(-1);
     UpdateEditActions(false);
 }

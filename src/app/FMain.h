@@ -140,6 +140,9 @@ private:
     TCalendarMarks* FCalendarMarks = nullptr;
     TDamageCheck* FDamageCheck = nullptr;
     TFilledColumn* FTitleColumn; // the title column, filling the list
+    // The width of the column 節目 as read or dragged, and whether the user dragged it.
+    int FOccasionWidth = 0;
+    bool FOccasionWidthDragged = false;
     QLabel* lblDate;
     QLabel* lblHoliday;                         // the name of the holiday on show, beside the date
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days

@@ -7,6 +7,7 @@
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include "common/UVersion.h"
 
@@ -96,12 +97,12 @@ QList<int> CategoryIds(const QString& name, const QString& path)
 TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& first, const QString& path)
 {
     const QDate last = first.addDays(options.Days - 1);
-    if (!options.Category) return options.Due ? TEvent::SelectDue(first) : TEvent::SelectByDayRange(first, last);
+    if (!options.Category) return options.Due ? TOccasion::SelectDue(first) : TOccasion::SelectByDayRange(first, last);
 
     const QList<int> ids = CategoryIds(*options.Category, path);
-    if (ids.size() == 1 && !options.Due) return TEvent::SelectByDayRange(first, last, ids.front());
+    if (ids.size() == 1 && !options.Due) return TOccasion::SelectByDayRange(first, last, ids.front());
     // Several categories share the name, or the due events: keep the events of any of them, in order.
-    TEventOccurrenceList all = options.Due ? TEvent::SelectDue(first) : TEvent::SelectByDayRange(first, last);
+    TEventOccurrenceList all = options.Due ? TOccasion::SelectDue(first) : TOccasion::SelectByDayRange(first, last);
     std::erase_if(all, [&ids](const TEventOccurrence& o) { return !ids.contains(o.Event->CategoryId()); });
     return all;
 }

@@ -8,11 +8,13 @@
 #include "dialogs/UDialogControls.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 TfrmEvent::TfrmEvent(TPlatform& platform, TfrmCategory& frmCategory, QWidget* parent)
     : TForm(platform, parent), ui(std::make_unique<Ui::TfrmEvent>()), FfrmCategory(frmCategory)
 {
     ui->setupUi(this);
+    LoadKinds();
     // The short date edits leave no room around their digits.
     for (QLineEdit* edit : {ui->edtYear, ui->edtMonth, ui->edtDay}) edit->setTextMargins(0, 0, 0, 0);
     ui->cmbNotice->addItems(NoticeChoices());
@@ -57,6 +59,7 @@ QString TfrmEvent::InputState() const
                        QString::number(ui->cmbNonLeapYearProc->currentIndex()),
                        ui->edtTitle->text(),
                        QString::number(ChosenCategoryId()),
+                       QString::number(static_cast<int>(ChosenKind())),
                        ui->memContent->toPlainText(),
                        ui->cmbNotice->currentText()}
         .join(QChar(0));
@@ -80,6 +83,8 @@ void TfrmEvent::InitControls()
     ui->cmbNonLeapYearProc->setCurrentIndex(0);
     FStoredNoticeDays = NoticeOnTheDay;
     ShowNoticeDays(NoticeOnTheDay);
+    FStoredKindKey.clear();
+    ui->cmbKind->setCurrentIndex(ui->cmbKind->findData(static_cast<int>(TOccasionKind::Other)));
 
     const auto showDate = [this](int year, int month, int day) {
         ui->edtYear->setText(QString::number(year));
@@ -99,6 +104,8 @@ void TfrmEvent::InitControls()
         ui->cmbCategory->setCurrentIndex(ui->cmbCategory->findData(event->CategoryId()));
         showDate(event->Year(), event->Month(), event->Day());
         ui->cmbNonLeapYearProc->setCurrentIndex(static_cast<int>(event->NonLeapYearProc()));
+        FStoredKindKey = TOccasion::StoredKey(FEventId);
+        ui->cmbKind->setCurrentIndex(ui->cmbKind->findData(static_cast<int>(OccasionKindOfKey(FStoredKindKey))));
         ui->edtTitle->setText(event->Title());
         ui->memContent->setPlainText(event->Content());
         FStoredContent = event->Content();
@@ -131,6 +138,20 @@ void TfrmEvent::LoadCategories()
     for (const auto& category : TCategory::AllOrderBySortOrder())
         ui->cmbCategory->addItem(category->Name(), category->Id());
     ui->cmbCategory->setCurrentIndex(-1);
+}
+
+void TfrmEvent::LoadKinds()
+{
+    ui->cmbKind->clear();
+    for (const TOccasionKind kind : OccasionKindsInOrder)
+        ui->cmbKind->addItem(OccasionKindName(kind), static_cast<int>(kind));
+    ui->cmbKind->setCurrentIndex(ui->cmbKind->findData(static_cast<int>(TOccasionKind::Other)));
+}
+
+TOccasionKind TfrmEvent::ChosenKind() const
+{
+    const QVariant kind = ui->cmbKind->currentData();
+    return kind.isValid() ? static_cast<TOccasionKind>(kind.toInt()) : TOccasionKind::Other;
 }
 
 int TfrmEvent::ChosenCategoryId() const
@@ -204,7 +225,7 @@ void TfrmEvent::btnAddClick()
     if (!ValidateInput()) return;
     TEvent event;
     AssignToEvent(event);
-    event.Save();
+    TOccasion::SaveWithKind(event, ChosenKind());
     Platform().ShowMessage(QStringLiteral("追加しました。"));
     Close(mrOk);
 }
@@ -214,7 +235,9 @@ void TfrmEvent::btnUpdateClick()
     if (!ValidateInput()) return;
     const auto event = TEvent::FindById(FEventId);
     AssignToEvent(*event);
-    event->Update();
+    // A kind left as it showed keeps the stored row, a key of a later version among them.
+    const TOccasionKind kind = ChosenKind();
+    TOccasion::UpdateWithKind(*event, kind == OccasionKindOfKey(FStoredKindKey) ? std::nullopt : std::optional(kind));
     Platform().ShowMessage(QStringLiteral("更新しました。"));
     Close(mrOk);
 }

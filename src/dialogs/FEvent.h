@@ -1,6 +1,7 @@
 #pragma once
 // The event editor: enters a new event (Add mode) or changes a stored one (Edit
 // mode), checks the input and stores it. Closes with 1 after storing, else 2.
+#include "common/UOccasionKind.h"
 #include "platform/UForm.h"
 #include "storage/UTypes.h"
 
@@ -41,6 +42,9 @@ private:
 
     void InitControls();
     void LoadCategories();
+    // The kinds offered, その他 chosen.
+    void LoadKinds();
+    TOccasionKind ChosenKind() const;
     // The id of the chosen category, -1 when none is chosen.
     int ChosenCategoryId() const;
     void UpdateNonLeapYearProcEnabled();
@@ -67,6 +71,9 @@ private:
     // The edited event's notice days as stored (0 in Add mode) and the text shown for them.
     int FStoredNoticeDays = 0;
     QString FShownNotice;
+    // The edited event's kind key as stored (empty for none): a kind this version does
+    // not know shows as その他 and is stored again only when the user picks another kind.
+    QString FStoredKindKey;
     // The input as the form opened.
     QString FOpenedState;
 };

@@ -225,7 +225,8 @@ void WriteAlarm(TIcsWriter& out, const TEvent& event, std::string& line)
 }
 
 // line: a text reused for the lines built per event.
-void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine, std::string& line)
+void WriteEvent(TIcsWriter& out, const TEvent& event, const QString& kindKey, std::string_view stampLine,
+                std::string& line)
 {
     const QDate date = event.DateTime();
 
@@ -251,6 +252,9 @@ void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine
         out.AppendText(category);
         out.EndLine();
     }
+    out.AppendAscii("X-MARLUNE-KIND:");
+    out.AppendText(kindKey);
+    out.EndLine();
     out.Line("TRANSP:TRANSPARENT");
     out.Line(RecurrenceLine(event));
     WriteAlarm(out, event, line);
@@ -266,7 +270,8 @@ QString IcsEventUid(const TEvent& event)
     return QString::fromLatin1(uid.data(), qsizetype(uid.size()));
 }
 
-TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp)
+TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp,
+                             const TOccasionKeys& kindKeys)
 {
     TLeftOutEvents leftOut;
     std::string stampLine = "DTSTAMP:";
@@ -280,9 +285,10 @@ TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, 
     out.Line("CALSCALE:GREGORIAN");
     out.Line("X-WR-CALNAME:Marlune");
     std::string line;
+    const QString other = OccasionKindKey(TOccasionKind::Other);
     for (const auto& event : events) {
         if (CanExport(*event))
-            WriteEvent(out, *event, stampLine, line);
+            WriteEvent(out, *event, kindKeys.value(event->Id(), other), stampLine, line);
         else
             leftOut.push_back(event.get());
     }

@@ -1,5 +1,6 @@
 #include "storage/MDataBaseCommon.h"
 #include "storage/MDataBaseQuery.h"
+#include "storage/MOccasion.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -103,6 +104,7 @@ void CreateSchema(TDbConnection& connection)
 {
     for (const char* sql : SchemaStatements) connection.ExecSQL(sql);
     connection.ExecSQL(NoticeDaysIndexStatement);
+    connection.ExecSQL(OccasionSchemaStatement);
 }
 
 bool HasEventTables()

@@ -4,6 +4,7 @@
 #include "storage/MBatchInsert.h"
 #include "storage/MCategory.h"
 #include "storage/MDataBaseQuery.h"
+#include "storage/MOccasion.h"
 
 #include <QHash>
 #include <algorithm>
@@ -117,6 +118,12 @@ struct TEvent::TColumns {
     }
     int id, title, content, date, dateInd, nonLeapYearProc, noticeDays, categoryId, createdAt;
 };
+
+QString TEventOccurrence::Occasion() const
+{
+    if (OneOffDay) return QString::fromUtf16(OneOffDay);
+    return Event ? OccasionOn(Kind, Event->Year(), Day) : QString();
+}
 
 void TEvent::SetDate(int date)
 {
@@ -301,6 +308,7 @@ TEventList TEvent::Select(const TEventCondition& condition)
     if (!c.Title.isEmpty()) add("title LIKE :Title ESCAPE '\\'");
     if (c.CategoryId != -1) add("category_id = :CategoryId");
     if (!c.Content.isEmpty()) add("content LIKE :Content ESCAPE '\\'");
+    if (c.Kind) add(OccasionKindClause(*c.Kind).c_str());
 
     auto q = query::New(std::string(ListSql) + where + " ORDER BY date ASC, sort_order ASC" + ";");
     if (c.FromDate != -1) query::BindInt(q, ":FromDate", c.FromDate);
@@ -308,6 +316,7 @@ TEventList TEvent::Select(const TEventCondition& condition)
     if (!c.Title.isEmpty()) query::BindText(q, ":Title", LikeText(c.Title));
     if (c.CategoryId != -1) query::BindInt(q, ":CategoryId", c.CategoryId);
     if (!c.Content.isEmpty()) query::BindText(q, ":Content", LikeText(c.Content));
+    if (c.Kind && *c.Kind != TOccasionKind::Other) query::BindText(q, ":Kind", OccasionKindKey(*c.Kind));
     return ReadList(q);
 }
 
@@ -320,6 +329,7 @@ TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
     if (condition.ToDate != -1) sql += " AND date <= :ToDate";
     if (!condition.Title.isEmpty()) sql += " AND title LIKE :Title ESCAPE '\\'";
     if (!condition.Content.isEmpty()) sql += " AND content LIKE :Content ESCAPE '\\'";
+    if (condition.Kind) sql += " AND " + OccasionKindClause(*condition.Kind);
     // "+date": the few rows found are sorted afterwards; walking the whole table in the order of
     // the date index would read its rows out of order, a hundred times slower.
     sql += " ORDER BY +date ASC, events.id ASC;";
@@ -329,6 +339,8 @@ TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
     if (condition.ToDate != -1) query::BindInt(q, ":ToDate", condition.ToDate);
     if (!condition.Title.isEmpty()) query::BindText(q, ":Title", LikeText(condition.Title));
     if (!condition.Content.isEmpty()) query::BindText(q, ":Content", LikeText(condition.Content));
+    if (condition.Kind && *condition.Kind != TOccasionKind::Other)
+        query::BindText(q, ":Kind", OccasionKindKey(*condition.Kind));
     return ReadList(q);
 }
 

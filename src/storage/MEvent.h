@@ -2,6 +2,7 @@
 // One event, its two date encodings, the 29 February rule, and every statement run
 // on the table events.
 #include "common/UCalendar.h"
+#include "common/UOccasionKind.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/UTypes.h"
 
@@ -53,6 +54,8 @@ struct TEventCondition {
     QString Title;     // part of the title
     int CategoryId = -1;
     QString Content; // part of the detail text
+    // The kind; その他 also finds the events whose stored kind this version does not know.
+    std::optional<TOccasionKind> Kind;
 };
 
 // What makes a stored row break the meaning of the events table. Only another tool or
@@ -67,10 +70,18 @@ enum TRowFault : unsigned {
 class TEvent;
 using TEventList = TObjectList<TEvent>;
 
-// One event falling on one day of a span (the day it falls on by the 29 February rule).
+// One event falling on one day of a span (the day it falls on by the 29 February rule, or
+// one of a memorial's one-off days), with its kind and what that day is for it ("満3歳",
+// "四十九日"; empty when nothing).
 struct TEventOccurrence {
     QDate Day;
     std::unique_ptr<TEvent> Event;
+    TOccasionKind Kind = TOccasionKind::Other;
+    // The name of the memorial's one-off day this is (四十九日, 百か日); null for the event's own day.
+    const char16_t* OneOffDay = nullptr;
+    // What the day is for the event, made when asked, so that a long list costs no text
+    // for the rows never shown.
+    QString Occasion() const;
 };
 using TEventOccurrenceList = std::vector<TEventOccurrence>;
 

@@ -120,6 +120,18 @@ void TSettings::SetApplicationVersion(const QString& value)
     WriteSetting(QStringLiteral("ApplicationVersion"), value);
 }
 
+int TSettings::GetEventOccasionWidth()
+{
+    return ReadInteger(QStringLiteral("EventOccasionWidth"), QStringLiteral("120"));
+}
+
+void TSettings::SetEventOccasionWidth(int value)
+{
+    const QString text = QString::number(value);
+    if (ReadSetting(QStringLiteral("EventOccasionWidth"), QStringLiteral("120")) != text)
+        WriteSetting(QStringLiteral("EventOccasionWidth"), text);
+}
+
 int TSettings::GetUpcomingMeasure(TUpcomingMeasure measure)
 {
     const auto key = KeyOf(measure);

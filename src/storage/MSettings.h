@@ -58,6 +58,10 @@ public:
     // for the date columns).
     static QString ShownEventDateFormat();
     static QString ShownTargetDateFormat();
+    // The width of the day list's column 節目. Stored only when it differs from the stored
+    // one or, with no row, from its default, so that only a drag of the column adds the key.
+    static int GetEventOccasionWidth();
+    static void SetEventOccasionWidth(int value);
 
     // The upcoming-events window's measurements, each under a key of its own. A value is
     // stored only when it differs from the stored one or, with no row, from its default: a

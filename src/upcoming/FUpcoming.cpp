@@ -9,6 +9,7 @@
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "upcoming/UUpcomingModel.h"
 
@@ -137,14 +138,14 @@ void TfrmUpcoming::LoadEvents()
     TEventOccurrenceList occurrences;
     if (dueOnly) {
         ui->lblSpan->setText(DueText(FFirstDay));
-        occurrences = TEvent::SelectDue(FFirstDay);
+        occurrences = TOccasion::SelectDue(FFirstDay);
         if (categoryId != -1)
             std::erase_if(occurrences,
                           [categoryId](const TEventOccurrence& o) { return o.Event->CategoryId() != categoryId; });
     } else {
         // The list stops at 9999-12-31, as the day list does; the label says so.
         ui->lblSpan->setText(SpanText(FFirstDay, int(FFirstDay.daysTo(std::min(last, QDate(9999, 12, 31)))) + 1));
-        occurrences = TEvent::SelectByDayRange(FFirstDay, last, categoryId);
+        occurrences = TOccasion::SelectByDayRange(FFirstDay, last, categoryId);
     }
     FModel->Reset(std::move(occurrences), FFirstDay, Platform().Today(), TSettings::ShownTargetDateFormat(),
                   TSettings::ShownEventDateFormat());

@@ -41,11 +41,6 @@ int TUpcomingModel::rowCount(const QModelIndex& parent) const
 
 int TUpcomingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-QString TUpcomingModel::YearsText(const TEventOccurrence& occurrence)
-{
-    return YearsSinceText(occurrence.Day.year() - occurrence.Event->Year());
-}
-
 QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
 {
     const TEventOccurrence* occurrence = OccurrenceAt(index.row());
@@ -61,7 +56,7 @@ QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case colDay: return FormatDatePattern(FDayPattern, occurrence->Day);
     case colUntil: return DaysUntilText(FFirst, occurrence->Day, FToday);
-    case colYears: return YearsText(*occurrence);
+    case colYears: return occurrence->Occasion();
     case colRecorded: return TEventListModel::DateText(event, FRecordedPattern);
     case colCategory: return event.CategoryName();
     case colTitle: return event.Title();

@@ -1,7 +1,7 @@
 #pragma once
 // The events falling on the coming days, shown as six read-only columns: the day an
-// event falls on, how far that day is from the first day of the list, the years since
-// the recorded date,
+// event falls on, how far that day is from the first day of the list, what the day is
+// for the event (経過: "満3歳", "三回忌", "四十九日", else the years since the recorded date),
 // the recorded date, the category, the title and the event's notice, marked where the row
 // is due on the first day. The model owns the rows it shows.
 #include "storage/MEvent.h"
@@ -31,9 +31,6 @@ public:
 
     // Whether the row's day is within its event's notice days from the list's first day.
     bool IsDue(int row) const;
-
-    // The falling day's year minus the recorded year as "N年"; empty below 1.
-    static QString YearsText(const TEventOccurrence& occurrence);
 
 private:
     TEventOccurrenceList FOccurrences;

@@ -5,6 +5,7 @@
 
 #include "cli/UUpcomingList.h"
 #include "common/UDisplayWidth.h"
+#include "storage/MOccasion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -183,7 +184,9 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
                            {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")},
                            {QStringLiteral("holiday"), QString()},
                            {QStringLiteral("noticeDays"), 0},
-                           {QStringLiteral("due"), false}}));
+                           {QStringLiteral("due"), false},
+                           {QStringLiteral("kind"), QStringLiteral("other")},
+                           {QStringLiteral("occasion"), QStringLiteral("24年")}}));
     const QJsonObject l301 = leap[4].toObject();
     EXPECT_EQ(l301[QStringLiteral("title")].toString(), QStringLiteral("L301"));
     EXPECT_EQ(l301[QStringLiteral("date")].toString(), QStringLiteral("2024-02-29"));
@@ -382,4 +385,55 @@ TEST(UpcomingDayText, TheWeekdayIsFollowedByTheHolidaysName)
         {QDate(2019, 10, 22), u"2019-10-22(火・即位礼正殿の儀)"},
     };
     for (const auto& c : cases) EXPECT_EQ(UpcomingDayText(c.day), QString::fromUtf16(c.text));
+}
+
+TEST_F(UpcomingOutputTest, EveryOutputShowsWhatTheDayIsForEachKindAndAMemorialsOneOffDays)
+{
+    TOccasion::SetKind(a, TOccasionKind::Birthday);
+    const int wedding = db.AddEvent(1999, 12, 31, QStringLiteral("W"), family);
+    TOccasion::SetKind(wedding, TOccasionKind::Wedding);
+    // 四十九日 of a death on 2024-11-13 falls on 2024-12-31, 百か日 on 2025-02-20.
+    const int memorial = db.AddEvent(2024, 11, 13, QStringLiteral("祖母"), work);
+    TOccasion::SetKind(memorial, TOccasionKind::Memorial);
+
+    const auto run = [&](const char* from, const char* days, const char* format) {
+        QStringList arguments{QStringLiteral("--from"), QString::fromUtf8(from), QStringLiteral("--days"),
+                              QString::fromUtf8(days)};
+        if (format) arguments << QStringLiteral("--format") << QString::fromUtf8(format);
+        const TRunResult r = Run(arguments);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        return r.Out;
+    };
+    EXPECT_EQ(run("2024-12-30", "3", nullptr),
+              Lines({"2024-12-30(月)        当日   4年            (2020-12-30)  仕事  T ab line",
+                     "2024-12-31(火)        翌日   25年           (1999-12-31)  家族  Y",
+                     "2024-12-31(火)        翌日   25周年 銀婚式  (1999-12-31)  家族  W",
+                     "2024-12-31(火)        翌日   四十九日       (2024-11-13)  仕事  祖母",
+                     "2025-01-01(水・元日)  2日後  1年            (2024-01-01)  家族  Q",
+                     "2025-01-01(水・元日)  2日後                 (2030-01-01)  仕事  N"}));
+    EXPECT_EQ(run("2024-02-27", "2", "tsv"),
+              Lines({"日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル",
+                     "2024-02-28\t水\t明日\t満24歳\t2000-02-28\t家族\tA",
+                     "2024-02-28\t水\t明日\t24年\t2000-02-28\t仕事\tB"}));
+
+    const QJsonArray rows = QJsonDocument::fromJson(run("2024-12-31", "52", "json").toUtf8()).array();
+    QStringList seen;
+    for (const QJsonValue& row : rows) {
+        const QJsonObject o = row.toObject();
+        seen << o[QStringLiteral("date")].toString() + u' ' + o[QStringLiteral("title")].toString() + u' ' +
+                o[QStringLiteral("kind")].toString() + u' ' + o[QStringLiteral("occasion")].toString() + u' ' +
+                (o[QStringLiteral("yearsSince")].isNull() ? QStringLiteral("null")
+                                                          : QString::number(o[QStringLiteral("yearsSince")].toInt()));
+    }
+    EXPECT_EQ(seen,
+              (QStringList{"2024-12-31 Y other 25年 25", "2024-12-31 W wedding 25周年 銀婚式 25",
+                           "2024-12-31 祖母 memorial 四十九日 null", "2025-01-01 Q other 1年 1",
+                           "2025-01-01 N other  null", "2025-02-20 祖母 memorial 百か日 null"}));
+
+    // The notification's lines are the text's.
+    const TRunResult notified = Run({QStringLiteral("--from"), QStringLiteral("2025-02-20"), QStringLiteral("--days"),
+                                     QStringLiteral("1"), QStringLiteral("--notify")});
+    EXPECT_EQ(notified.Status, 0);
+    ASSERT_EQ(notifier.Sent.size(), 1u);
+    EXPECT_EQ(notifier.Sent[0].Body, QStringLiteral("2025-02-20(木)  当日  百か日  (2024-11-13)  仕事  祖母"));
 }

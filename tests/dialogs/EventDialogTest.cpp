@@ -3,6 +3,7 @@
 // category manager.
 #include "DialogDriver.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include <climits>
 
@@ -34,6 +35,7 @@ struct TEditor {
           Title(Find<QLineEdit>(form, QStringLiteral("edtTitle"))),
           Category(Find<QComboBox>(form, QStringLiteral("cmbCategory"))),
           Notice(Find<QComboBox>(form, QStringLiteral("cmbNotice"))),
+          Kind(Find<QComboBox>(form, QStringLiteral("cmbKind"))),
           Content(Find<QPlainTextEdit>(form, QStringLiteral("memContent"))),
           Add(Find<QPushButton>(form, QStringLiteral("btnAdd"))),
           Update(Find<QPushButton>(form, QStringLiteral("btnUpdate"))),
@@ -58,6 +60,7 @@ struct TEditor {
     QLineEdit& Title;
     QComboBox& Category;
     QComboBox& Notice;
+    QComboBox& Kind;
     QPlainTextEdit& Content;
     QPushButton& Add;
     QPushButton& Update;
@@ -791,7 +794,7 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
         editor.TypeDate(QStringLiteral("2024"), QStringLiteral("2"), QStringLiteral("29"));
         EXPECT_EQ(TabChain(editor.Year),
                   (QStringList{"edtYear", "edtMonth", "edtDay", "cmbNonLeapYearProc", "edtTitle", "cmbCategory",
-                               "btnCategory", "cmbNotice", "memContent", "btnAdd", "btnClose"}));
+                               "btnCategory", "cmbKind", "cmbNotice", "memContent", "btnAdd", "btnClose"}));
         // The notice row: its label's access key reaches the combo, which offers the common
         // choices and takes a number typed in.
         QStringList notices;
@@ -840,4 +843,82 @@ TEST_F(EventDialogTest, OnA1280By900ScreenAtScale2TheDialogsFitWithEveryButtonWh
         Click(editor.CategoryButton);
         Discard(editor); // the button chose the first category
     });
+}
+
+TEST_F(EventDialogTest, TheKindRowOffersEachKindBelowTheCategoryWithItsAccessKey)
+{
+    RunAdd([&](TEditor& editor) {
+        QStringList kinds;
+        for (int i = 0; i < editor.Kind.count(); ++i) kinds << editor.Kind.itemText(i);
+        EXPECT_EQ(kinds,
+                  (QStringList{QStringLiteral("誕生日"), QStringLiteral("記念日"), QStringLiteral("結婚記念日"),
+                               QStringLiteral("命日"), QStringLiteral("その他")}));
+        EXPECT_EQ(editor.Kind.currentText(), QStringLiteral("その他"));
+        // The row sits between the category and the detail.
+        EXPECT_GT(editor.Kind.mapTo(&editor.Form, QPoint()).y(), editor.Category.mapTo(&editor.Form, QPoint()).y());
+        EXPECT_LT(editor.Kind.mapTo(&editor.Form, QPoint()).y(), editor.Content.mapTo(&editor.Form, QPoint()).y());
+        // Alt+K reaches it.
+        editor.Form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor.Form));
+        editor.Title.setFocus();
+        QTest::keyClick(&editor.Title, Qt::Key_K, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.Focus() == &editor.Kind; }, 2000));
+        Click(editor.Close);
+    });
+}
+
+TEST_F(EventDialogTest, TheChosenKindIsStoredWithTheEventAndShownWhenItIsEdited)
+{
+    int result = RunAdd([&](TEditor& editor) {
+        platform.ExpectMessage(QStringLiteral("追加しました。"));
+        editor.TypeDate(QStringLiteral("1964"), QStringLiteral("4"), QStringLiteral("6"));
+        TypeInto(editor.Title, QStringLiteral("父"));
+        Choose(editor.Category, 1);
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("誕生日")));
+        Click(editor.Add);
+    });
+    EXPECT_EQ(result, mrOk);
+    const int id = db.ScalarInt("SELECT id FROM events;");
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("birthday"));
+
+    // Edited: the kind shows; changing only the kind is a change to store (and to ask about).
+    result = RunEdit(id, [&](TEditor& editor) {
+        EXPECT_EQ(editor.Kind.currentText(), QStringLiteral("誕生日"));
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("命日")));
+        platform.ExpectConfirm(DiscardQuestion, false);
+        Click(editor.Close);
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("memorial"));
+
+    // その他 takes the row away.
+    RunEdit(id, [&](TEditor& editor) {
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("その他")));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM event_occasions;"), 0);
+}
+
+TEST_F(EventDialogTest, AKindOfALaterVersionShowsAsOtherAndIsKeptUnlessAnotherIsChosen)
+{
+    const int id = db.AddEvent(2010, 4, 1, QStringLiteral("入学"), family);
+    db.Connection().ExecSQL("INSERT INTO event_occasions (event_id, kind) SELECT id, 'graduation' FROM events;");
+    RunEdit(id, [&](TEditor& editor) {
+        EXPECT_EQ(editor.Kind.currentText(), QStringLiteral("その他"));
+        TypeInto(editor.Title, QStringLiteral("入学式"));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("graduation"));
+    EXPECT_EQ(db.ScalarText("SELECT title FROM events;"), QStringLiteral("入学式"));
+
+    RunEdit(id, [&](TEditor& editor) {
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("記念日")));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("anniversary"));
 }

@@ -4,6 +4,7 @@
 #include "common/UCalendar.h"
 #include "common/UVersion.h"
 #include "formats/UIcsExport.h"
+#include "storage/MOccasion.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -174,6 +175,7 @@ TEST_F(IcsExport, WritesOneCalendarWithOneYearlyAllDayEventPerEvent)
         "SUMMARY:誕生日\\, 祝\\; a\\\\b\r\n"
         "DESCRIPTION:x\\ny\r\n"
         "CATEGORIES:家族\r\n"
+        "X-MARLUNE-KIND:other\r\n"
         "TRANSP:TRANSPARENT\r\n"
         "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
         "BEGIN:VALARM\r\n"
@@ -387,3 +389,32 @@ TEST_F(IcsExport, AFailedExportLeavesNoFileOrTheOldOneAsItWas)
 }
 
 } // namespace
+
+TEST_F(IcsExport, EachEventSaysItsKindAndAKeyOfALaterVersionIsWrittenAsStored)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    const int birthday = db.AddEvent(1990, 5, 1, QStringLiteral("母"), family);
+    const int memorial = db.AddEvent(2020, 8, 15, QStringLiteral("祖父"), family);
+    const int unknown = db.AddEvent(2010, 4, 1, QStringLiteral("入学"), family);
+    db.AddEvent(2000, 1, 1, QStringLiteral("その他"), family);
+    TOccasion::SetKind(birthday, TOccasionKind::Birthday);
+    TOccasion::SetKind(memorial, TOccasionKind::Memorial);
+    db.Connection().ExecSQL(
+        ("INSERT INTO event_occasions (event_id, kind) VALUES (" + std::to_string(unknown) + ", 'graduation');")
+            .c_str());
+
+    ExportIcsFile(path, TEvent::Select({}), QDateTime::currentDateTimeUtc(), TOccasion::AllStoredKeys());
+    const QByteArray bytes = ReadBytes(path);
+    // The title, the kind, in the order of the events (by recorded date).
+    QStringList seen;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.startsWith(u"SUMMARY:"_qs) || text.startsWith(u"X-MARLUNE-KIND:"_qs)) seen << text;
+    }
+    EXPECT_EQ(seen,
+              (QStringList{u"SUMMARY:母"_qs, u"X-MARLUNE-KIND:birthday"_qs, u"SUMMARY:その他"_qs,
+                           u"X-MARLUNE-KIND:other"_qs, u"SUMMARY:入学"_qs, u"X-MARLUNE-KIND:graduation"_qs,
+                           u"SUMMARY:祖父"_qs, u"X-MARLUNE-KIND:memorial"_qs}));
+    // A calendar program reads the file without a fault.
+    for (const TReadEvent& e : ParseCalendar(bytes)) EXPECT_EQ(e.Errors, 0) << e.Uid;
+}

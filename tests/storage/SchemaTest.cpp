@@ -24,13 +24,14 @@ QStringList SchemaObjects(TTestDatabase& db)
 
 } // namespace
 
-TEST(Schema, FirstStartCreatesThreeTablesAndThreeIndexesAndASecondChangesNothing)
+TEST(Schema, FirstStartCreatesTheTablesAndIndexesAndASecondChangesNothing)
 {
     TTestDatabase db;
     const QStringList expected = {"index:index_events_on_date",
                                   "index:index_events_on_date_ind",
                                   "index:index_events_on_notice_days_date_ind",
                                   "table:categories",
+                                  "table:event_occasions",
                                   "table:events",
                                   "table:settings"};
     EXPECT_EQ(SchemaObjects(db), expected);

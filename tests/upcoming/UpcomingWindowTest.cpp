@@ -5,6 +5,7 @@
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
@@ -451,4 +452,32 @@ TEST_F(UpcomingWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUnti
     frmUpcoming.resize(600, 400);
     frmUpcoming.Close(mrCancel);
     EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=400 FormUpcomingWidth=600"));
+}
+
+TEST_F(UpcomingWindowTest, TheColumnOfYearsSaysWhatTheDayIsAndListsAMemorialsOneOffDays)
+{
+    TOccasion::SetKind(db.AddEvent(1963, 2, 21, QStringLiteral("父"), home), TOccasionKind::Birthday);
+    TOccasion::SetKind(db.AddEvent(2021, 2, 22, QStringLiteral("祖父"), home), TOccasionKind::Memorial);
+    // Died on 2022-12-25: 四十九日 on 2023-02-11 (before the span), 百か日 on 2023-04-03.
+    TOccasion::SetKind(db.AddEvent(2022, 12, 25, QStringLiteral("祖母"), work, 0, QStringLiteral("法要")),
+                       TOccasionKind::Memorial);
+    // Died on 2023-01-04: 四十九日 on 2023-02-21, 百か日 on 2023-04-13.
+    TOccasion::SetKind(db.AddEvent(2023, 1, 4, QStringLiteral("叔父"), work), TOccasionKind::Memorial);
+    Open();
+    Days.setValue(60);
+    const QStringList rows[] = {
+        {"2023年2月21日(火)", "明日", "満60歳 還暦", "1963-02-21", "家庭", "父"},
+        {"2023年2月21日(火)", "明日", "四十九日", "2023-01-04", "仕事", "叔父"},
+        {"2023年2月22日(水)", "2日後", "三回忌", "2021-02-22", "家庭", "祖父"},
+        {"2023年4月3日(月)", "42日後", "百か日", "2022-12-25", "仕事", "祖母"},
+        {"2023年4月13日(木)", "52日後", "百か日", "2023-01-04", "仕事", "叔父"},
+    };
+    ASSERT_EQ(List.model()->rowCount(), int(std::size(rows)));
+    for (int row = 0; row < int(std::size(rows)); ++row) EXPECT_EQ(Row(row), rows[row]) << row;
+    ClickRow(3);
+    EXPECT_EQ(Detail.toPlainText(), QStringLiteral("法要"));
+
+    // The category chosen applies to the one-off days too.
+    Choose(Category, Category.findData(home));
+    EXPECT_EQ(Titles(), QStringList({"父", "祖父"}));
 }
