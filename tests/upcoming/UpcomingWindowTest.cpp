@@ -476,6 +476,8 @@ TEST_F(UpcomingWindowTest, TheColumnOfYearsSaysWhatTheDayIsAndListsAMemorialsOne
     for (int row = 0; row < int(std::size(rows)); ++row) EXPECT_EQ(Row(row), rows[row]) << row;
     ClickRow(3);
     EXPECT_EQ(Detail.toPlainText(), QStringLiteral("法要"));
+    // The column is wide enough for such texts, even after a width stored when it said only N年.
+    EXPECT_GE(List.columnWidth(2 /* 経過 */), List.fontMetrics().horizontalAdvance(QStringLiteral("満60歳 還暦")) + 16);
 
     // The category chosen applies to the one-off days too.
     Choose(Category, Category.findData(home));
