@@ -22,16 +22,16 @@ struct TMeasureKey {
 TMeasureKey KeyOf(TUpcomingMeasure measure)
 {
     switch (measure) {
-    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "740"};
+    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "800"};
     case TUpcomingMeasure::FormHeight: return {"FormUpcomingHeight", "400"};
     case TUpcomingMeasure::DayWidth: return {"UpcomingDayWidth", "130"};
     case TUpcomingMeasure::UntilWidth: return {"UpcomingUntilWidth", "60"};
-    case TUpcomingMeasure::YearsWidth: return {"UpcomingYearsWidth", "50"};
+    case TUpcomingMeasure::YearsWidth: return {"UpcomingYearsWidth", "110"};
     case TUpcomingMeasure::RecordedWidth: return {"UpcomingRecordedWidth", "80"};
     case TUpcomingMeasure::CategoryWidth: return {"UpcomingCategoryWidth", "80"};
     case TUpcomingMeasure::TitleWidth: return {"UpcomingTitleWidth", "200"};
     }
-    return {"FormUpcomingWidth", "740"};
+    return {"FormUpcomingWidth", "800"};
 }
 
 } // namespace

@@ -230,9 +230,6 @@ void TfrmUpcoming::ApplyMeasures()
         if (column != TitleColumn) header->resizeSection(column, TSettings::GetUpcomingMeasure(ColumnMeasures[column]));
     header->resizeSection(TUpcomingModel::colNotice,
                           header->fontMetrics().horizontalAdvance(QStringLiteral("● 365日前")) + 16);
-    // The years column tells what the day is ("25周年 銀婚式"): a width stored when it held
-    // only "N年" grows to show such a text whole.
-    WidenColumnToShow(*ui->grdUpcoming, TUpcomingModel::colYears, QStringLiteral("25周年 銀婚式"));
     FTitleColumn->SetWidth(TSettings::GetUpcomingMeasure(ColumnMeasures[TitleColumn]));
 }
 

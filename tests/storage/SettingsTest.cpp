@@ -161,11 +161,11 @@ TEST_F(DatabaseTest, UpcomingMeasuresAreStoredOnlyWhenTheyDifferFromTheDefault)
         const char* key;
         int defaultValue;
     } measures[] = {
-        {TUpcomingMeasure::FormWidth, "FormUpcomingWidth", 740},
+        {TUpcomingMeasure::FormWidth, "FormUpcomingWidth", 800},
         {TUpcomingMeasure::FormHeight, "FormUpcomingHeight", 400},
         {TUpcomingMeasure::DayWidth, "UpcomingDayWidth", 130},
         {TUpcomingMeasure::UntilWidth, "UpcomingUntilWidth", 60},
-        {TUpcomingMeasure::YearsWidth, "UpcomingYearsWidth", 50},
+        {TUpcomingMeasure::YearsWidth, "UpcomingYearsWidth", 110},
         {TUpcomingMeasure::RecordedWidth, "UpcomingRecordedWidth", 80},
         {TUpcomingMeasure::CategoryWidth, "UpcomingCategoryWidth", 80},
         {TUpcomingMeasure::TitleWidth, "UpcomingTitleWidth", 200},

@@ -417,19 +417,19 @@ TEST_F(UpcomingWindowTest, TheTitleTakesTheRoomTheWindowGainsAndOnlyADragChanges
             "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings ORDER BY key);");
     };
     Open();
-    frmUpcoming.resize(880, 500);
+    frmUpcoming.resize(940, 500);
     // The title fills the room up to the notice column, the last one.
     EXPECT_TRUE(FillsTheList(List, 6));
     EXPECT_GE(List.columnWidth(5), List.fontMetrics().horizontalAdvance(Titles().value(0)) + 8);
     // The columns were not dragged: none of their widths is stored.
     frmUpcoming.Close(mrCancel);
-    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=880"));
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=940"));
 
     Open();
     DragColumnEdge(*List.horizontalHeader(), 4, 20);
     EXPECT_TRUE(FillsTheList(List, 6));
     frmUpcoming.Close(mrCancel);
-    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=880 UpcomingCategoryWidth=100"));
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=940 UpcomingCategoryWidth=100"));
 }
 
 TEST_F(UpcomingWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUntilTheUserResizes)
@@ -476,7 +476,7 @@ TEST_F(UpcomingWindowTest, TheColumnOfYearsSaysWhatTheDayIsAndListsAMemorialsOne
     for (int row = 0; row < int(std::size(rows)); ++row) EXPECT_EQ(Row(row), rows[row]) << row;
     ClickRow(3);
     EXPECT_EQ(Detail.toPlainText(), QStringLiteral("法要"));
-    // The column is wide enough for such texts, even after a width stored when it said only N年.
+    // The column is wide enough for such texts.
     EXPECT_GE(List.columnWidth(2 /* 経過 */), List.fontMetrics().horizontalAdvance(QStringLiteral("満60歳 還暦")) + 16);
 
     // The category chosen applies to the one-off days too.
