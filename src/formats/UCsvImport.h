@@ -2,15 +2,30 @@
 // Reading an import file: the file's bytes cut into records of three values (date,
 // title, detail text). The file has no header line; fields are separated by commas,
 // may be enclosed in double quotes, and records end at CR, LF or CR LF.
+#include "storage/MEvent.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
+
+// The texts of the 29 February rule in an import row: スキップ, 2月28日, 3月1日.
+QString LeapRuleText(TNonLeapYearProc proc);
+// The rule a row's text names (also the event editor's longer texts), or nothing.
+std::optional<TNonLeapYearProc> LeapRuleFromText(const QString& text);
 
 // One record of an import file. An absent value is an empty QString.
 struct TImportRecord {
     QString Date, Title, Content;
+    // The 29 February rule as the row shows it; a CSV file gives none, so スキップ.
+    QString LeapRule = LeapRuleText(TNonLeapYearProc::Skip);
+    // The kind as the file names it (誕生日, 命日, ...); empty when the file names none.
+    QString Kind;
+    // The notice days the file gives (-1 never, 0 on the day, N days before); nothing
+    // when it gives none.
+    std::optional<int> NoticeDays;
     bool operator==(const TImportRecord&) const = default;
 };
 
