@@ -2,9 +2,13 @@
 // dialog, offscreen (read, every row checked, the list shown and painted), beside
 // libical alone parsing the same file into its components and freeing them: the target
 // is at most 2.0x. The iCalendar reader by itself is shown for information, and the
-// peak memory of the opening beside the file's size.
+// peak memory of the opening beside the file's size. Hostile files (a 10 MB line in a
+// calendar and, folded, in a vCard, 100,000 nested BEGIN, a calendar never closed, 10 MB
+// of binary bytes) are refused by the readers: their time per MB beside the calendar's,
+// and the peak memory beside the file's size.
 #include "dialogs/FCategory.h"
 #include "formats/UIcsImport.h"
+#include "formats/UImportFile.h"
 #include "import/FImport.h"
 #include "import/FImportHelp.h"
 #include "support/BenchData.h"
@@ -22,6 +26,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -87,7 +92,8 @@ public:
     QDate Today() override { return QDate(2024, 4, 6); }
 };
 
-double GLibicalSeconds = 0;
+// The reader's seconds per MB of the calendar, for the hostile files' ratios.
+double GReaderSecondsPerMB = 0;
 
 void BM_LibicalAlone(benchmark::State& state)
 {
@@ -104,8 +110,13 @@ BENCHMARK(BM_LibicalAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 void BM_ReaderAlone(benchmark::State& state)
 {
     const QByteArray bytes = CalendarBytes();
-    for (auto _ : state)
+    double total = 0;
+    for (auto _ : state) {
+        const benchmeasure::TStopwatch watch;
         if (ReadImportIcs(bytes).Records.size() != size_t(EventCount)) state.SkipWithError("rows missing");
+        total += watch.Seconds();
+    }
+    GReaderSecondsPerMB = total / double(state.iterations()) / (double(bytes.size()) / 1e6);
 }
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -139,5 +150,59 @@ void BM_OpenInDialog(benchmark::State& state)
     state.counters["peak_over_idle_MB"] = benchmeasure::PeakResidentMB() - idle;
 }
 BENCHMARK(BM_OpenInDialog)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+enum THostile { hoLongLine, hoFoldedCardLine, hoNested, hoNeverClosed, hoBinary, hoCount };
+
+QByteArray HostileBytes(int kind)
+{
+    constexpr qsizetype TenMB = 10'000'000;
+    switch (kind) {
+    case hoLongLine:
+        return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDESCRIPTION:" + QByteArray(TenMB, 'x') +
+            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    case hoFoldedCardLine:
+        return "BEGIN:VCARD\r\nNOTE:" + QByteArray(QByteArray(72, 'x') + "\r\n ").repeated(TenMB / 75) +
+            "\r\nEND:VCARD\r\n";
+    case hoNested: return "BEGIN:VCALENDAR\r\n" + QByteArray("BEGIN:VEVENT\r\n").repeated(100'000);
+    case hoNeverClosed: {
+        QByteArray bytes = CalendarBytes();
+        bytes.chop(int(sizeof "END:VCALENDAR\r\n") - 1);
+        return bytes;
+    }
+    case hoBinary: {
+        QByteArray bytes = "BEGIN:VCALENDAR\r\n";
+        std::mt19937 random(24);
+        while (bytes.size() < TenMB) bytes += char(random());
+        return bytes;
+    }
+    default: throw std::logic_error("no such file");
+    }
+}
+
+void BM_HostileFile(benchmark::State& state)
+{
+    static const char* const names[] = {"10MB line", "10MB folded vCard line", "100,000 nested BEGIN", "never closed",
+                                        "10MB binary"};
+    state.SetLabel(names[state.range(0)]);
+    const QByteArray bytes = HostileBytes(int(state.range(0)));
+    const double idle = benchmeasure::ResidentMB();
+    benchmeasure::ResetPeakResident();
+    double total = 0;
+    for (auto _ : state) {
+        const benchmeasure::TStopwatch watch;
+        try {
+            ReadImportBytes(bytes);
+            state.SkipWithError("the file was read");
+        } catch (const EImportFileError&) {
+        }
+        total += watch.Seconds();
+    }
+    const double mb = double(bytes.size()) / 1e6;
+    state.counters["file_MB"] = mb;
+    if (GReaderSecondsPerMB > 0)
+        state.counters["x_time_per_MB"] = total / double(state.iterations()) / mb / GReaderSecondsPerMB;
+    state.counters["peak_over_idle_MB"] = benchmeasure::PeakResidentMB() - idle;
+}
+BENCHMARK(BM_HostileFile)->DenseRange(0, hoCount - 1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

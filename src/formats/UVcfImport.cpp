@@ -244,6 +244,10 @@ private:
         };
         int lineNumber = firstLine - 1;
         bool softBreak = false;
+        // Where the value of the logical line starts, found once as its lines are joined,
+        // so that a line folded many times is looked through once.
+        qsizetype colon = -1, scanned = 0;
+        bool quoted = false, quotedPrintable = false;
         for (qsizetype at = 0; at < card.size();) {
             ++lineNumber;
             qsizetype end = card.indexOf('\n', at);
@@ -261,13 +265,23 @@ private:
                 finish();
                 logical = line.toByteArray();
                 logicalLine = lineNumber;
+                colon = -1;
+                scanned = 0;
+                quoted = false;
+                quotedPrintable = false;
             }
             if (logical.size() > MaxContentLineBytes)
                 throw EImportFileError(QStringLiteral("ファイルの%1行目が長すぎます（%2 MB を超えています）。")
                                            .arg(logicalLine)
                                            .arg(MaxContentLineBytes >> 20));
-            const qsizetype colon = ValueColon(logical);
-            softBreak = colon > 0 && logical.endsWith('=') && IsQuotedPrintable(QByteArrayView(logical).first(colon));
+            for (; colon < 0 && scanned < logical.size(); ++scanned) {
+                if (logical[scanned] == '"') quoted = !quoted;
+                if (logical[scanned] == ':' && !quoted) {
+                    colon = scanned;
+                    quotedPrintable = IsQuotedPrintable(QByteArrayView(logical).first(colon));
+                }
+            }
+            softBreak = colon > 0 && quotedPrintable && logical.endsWith('=');
         }
         finish();
         return properties;
