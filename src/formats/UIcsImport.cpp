@@ -120,7 +120,8 @@ public:
         record.Title = Text(icalcomponent_get_summary(e));
         record.Content = Text(icalcomponent_get_description(e));
         record.LeapRule = LeapRuleText(*proc);
-        record.NoticeDays = NoticeDays(e, date);
+        // An event without an alarm reminds never (-1), as Marlune writes such an event.
+        record.NoticeDays = NoticeDays(e, date).value_or(-1);
     }
 
     TImportReading Finish()

@@ -9,7 +9,7 @@
 //                alone: 2月28日; BYYEARDAY=60: 3月1日
 //   kind         X-MARLUNE-KIND
 //   notice days  the first VALARM's TRIGGER before the start, in whole days rounded up;
-//                0 for a trigger on the day
+//                0 for a trigger on the day; -1 (never) without an alarm
 // A BYMONTH or BYMONTHDAY naming the start's own month or day changes nothing (Google
 // writes BYMONTHDAY alone). An override (RECURRENCE-ID) makes no row; EXDATE is ignored.
 // Events that do not recur every year on one date are left out and counted by reason.
