@@ -1,6 +1,7 @@
-// The main window on a database of 1,000,000 events (about 2,700 a day): the time
-// from setting the calendar to another day until the list is filled and painted,
-// beside the same day query through a bare sqlite3 statement, and the time from
+// The main window on a database of 1,000,000 events (about 2,700 a day, half of them with
+// a kind): the time from setting the calendar to another day until the list is filled
+// and painted, beside bare sqlite3 statements that read the same rows with their kinds
+// (the day's events, and the memorials whose 四十九日 or 百か日 it is), and the time from
 // creating the main window until it is shown. What is coming, on the same data: a
 // calendar page turn with the marked days beside one without, and the window of the
 // next 30 days opened and painted beside the same span read by a bare statement.
@@ -53,6 +54,28 @@ TBenchHome& Home()
     return home;
 }
 
+// The memorials whose one-off days fall within first..last, through a bare statement on the
+// index of the recorded date; gives the bytes read.
+long ReadOneOffRows(sqlite3* db, const QDate& first, const QDate& last)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT events.*, categories.name, categories.sort_order FROM events JOIN categories ON "
+                       "events.category_id = categories.id CROSS JOIN event_occasions ON event_occasions.event_id = "
+                       "events.id WHERE events.date BETWEEN ? AND ? AND event_occasions.kind = 'memorial' ORDER BY "
+                       "date ASC, sort_order ASC, events.id ASC;",
+                       -1, &stmt, nullptr);
+    const auto full = [](const QDate& day) { return FullDate(day.year(), day.month(), day.day()); };
+    sqlite3_bind_int(stmt, 1, full(first.addDays(-99)));
+    sqlite3_bind_int(stmt, 2, full(last.addDays(-48)));
+    long bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
+    }
+    sqlite3_finalize(stmt);
+    return bytes;
+}
+
 // Days to switch between: ordinary days, and the days of the 29 February rule.
 const QDate Days[] = {QDate(2023, 7, 14), QDate(2023, 2, 28), QDate(2023, 3, 1), QDate(2024, 2, 29),
                       QDate(2023, 12, 31)};
@@ -77,8 +100,9 @@ void BM_DaySwitch(benchmark::State& state)
 }
 BENCHMARK(BM_DaySwitch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same statement as the day list, through a bare prepared statement that reads
-// every column of every row.
+// The rows of the day list with their kinds, through bare prepared statements that read
+// every column of every row: the day's events joined with their kind, and the memorials
+// recorded 48 or 99 days before (the one-off days), by the index of the recorded date.
 void BM_BareDayQuery(benchmark::State& state)
 {
     sqlite3* db = nullptr;
@@ -92,8 +116,10 @@ void BM_BareDayQuery(benchmark::State& state)
         const char* clause = " WHERE date_ind = :DateInd";
         if (mmdd == 228 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 1)";
         if (mmdd == 301 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 2)";
-        const std::string sql = std::string("SELECT events.*, categories.name, categories.sort_order FROM events JOIN "
-                                            "categories ON events.category_id = categories.id ") +
+        const std::string sql =
+            std::string("SELECT events.*, categories.name, categories.sort_order, event_occasions.kind FROM events "
+                        "JOIN categories ON events.category_id = categories.id LEFT JOIN event_occasions ON "
+                        "event_occasions.event_id = events.id ") +
             clause + "  ORDER BY date ASC, sort_order ASC;";
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
@@ -103,6 +129,7 @@ void BM_BareDayQuery(benchmark::State& state)
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
         }
         sqlite3_finalize(stmt);
+        bytes += ReadOneOffRows(db, day, day);
         benchmark::DoNotOptimize(bytes);
     }
     sqlite3_close(db);
@@ -199,8 +226,9 @@ void BM_UpcomingWindow(benchmark::State& state)
 }
 BENCHMARK(BM_UpcomingWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same spans through bare prepared statements that read every column of every row
-// (a span over the new year is two ranges, as the window reads it).
+// The same spans through bare prepared statements that read every column of every row with
+// its kind (a span over the new year is two ranges, as the window reads it), and the
+// memorials whose one-off days fall in the span.
 void BM_BareUpcomingQuery(benchmark::State& state)
 {
     sqlite3* db = nullptr;
@@ -208,8 +236,9 @@ void BM_BareUpcomingQuery(benchmark::State& state)
     sqlite3_exec(db, "PRAGMA cache_size = 10000;", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT events.*, categories.name, categories.sort_order FROM events JOIN categories ON "
-                       "events.category_id = categories.id WHERE date_ind BETWEEN ? AND ? ORDER BY date ASC, "
+                       "SELECT events.*, categories.name, categories.sort_order, event_occasions.kind FROM events "
+                       "JOIN categories ON events.category_id = categories.id LEFT JOIN event_occasions ON "
+                       "event_occasions.event_id = events.id WHERE date_ind BETWEEN ? AND ? ORDER BY date ASC, "
                        "sort_order ASC, events.id ASC;",
                        -1, &stmt, nullptr);
     size_t i = 0;
@@ -231,6 +260,7 @@ void BM_BareUpcomingQuery(benchmark::State& state)
             }
             sqlite3_reset(stmt);
         }
+        bytes += ReadOneOffRows(db, first, last);
         benchmark::DoNotOptimize(bytes);
     }
     sqlite3_finalize(stmt);

@@ -1,7 +1,9 @@
 // marlune-upcoming as a whole process on the database of 1,000,000 events, beside
 // remind and BSD calendar listing the same day from the same 1,000,000 yearly
-// entries (their input files are written from the same generated events); for 30
-// days marlune-upcoming alone (BSD calendar -A 29 on these entries runs for minutes,
+// entries (their input files are written from the same generated events); the
+// reminders due on a day (notice days 0 to 30, about 44,000 rows) beside remind with
+// the same days as +N advance warnings and beside the sqlite3 shell running one bare
+// query for the same rows; for 30 days marlune-upcoming alone (BSD calendar -A 29 on these entries runs for minutes,
 // too long to repeat). Measured per run: the wall time from start to exit, and the
 // child's peak memory. Linux keeps a process's peak across exec, and a spawned child
 // starts as this process: a peak below this process's own size shows as that size.
@@ -65,6 +67,14 @@ void PreparePeerFiles()
         [](const benchdata::TBenchEvent& e) -> QByteArray {
             return "REM " + QByteArray(months[e.Month - 1]) + ' ' + QByteArray::number(e.Day) + " MSG " + TitleOf(e) +
                 '\n';
+        },
+        QByteArray());
+    // The notice days as remind's advance warning: listed from N days before.
+    WritePeerFile(
+        PeerFile("events-due.rem"),
+        [](const benchdata::TBenchEvent& e) -> QByteArray {
+            return "REM " + QByteArray(months[e.Month - 1]) + ' ' + QByteArray::number(e.Day) + " +" +
+                QByteArray::number(e.NoticeDays) + " MSG " + TitleOf(e) + '\n';
         },
         QByteArray());
     WritePeerFile(
@@ -161,6 +171,32 @@ void BM_CalendarOneDay(benchmark::State& state)
     MeasureProcess(state, {"calendar", "-f", Path(PeerFile("events.calendar")), "-t", "20250714", "-A", "0"});
 }
 BENCHMARK(BM_CalendarOneDay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_MarluneUpcomingDue(benchmark::State& state)
+{
+    MeasureProcess(state, {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--due", "--from", Day});
+}
+BENCHMARK(BM_MarluneUpcomingDue)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_RemindDue(benchmark::State& state)
+{
+    MeasureProcess(state, {"remind", "-q", Path(PeerFile("events-due.rem")), Day});
+}
+BENCHMARK(BM_RemindDue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The same rows by one bare statement: the month-days the longest notice reaches from the
+// day (none of them near 29 February or the year end), each kept when its distance in
+// days is within its notice days.
+void BM_SqliteDue(benchmark::State& state)
+{
+    MeasureProcess(state,
+                   {"sqlite3", "-readonly", DbPath(),
+                    "SELECT events.id, events.date, events.title, categories.name FROM events JOIN categories ON "
+                    "events.category_id = categories.id WHERE notice_days BETWEEN 0 AND 30 AND date_ind BETWEEN 714 "
+                    "AND 813 AND julianday(printf('2025-%02d-%02d', date_ind / 100, date_ind % 100)) - "
+                    "julianday('2025-07-14') <= notice_days ORDER BY date_ind, date;"});
+}
+BENCHMARK(BM_SqliteDue)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_MarluneUpcomingThirtyDays(benchmark::State& state)
 {

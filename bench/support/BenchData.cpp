@@ -1,6 +1,7 @@
 #include "support/BenchData.h"
 
 #include "formats/UCsvExport.h"
+#include "storage/MOccasion.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -108,9 +109,22 @@ int StoredEventCount(const QString& path)
         TSqlite db(QFile::encodeName(path).toStdString(), SQLITE_OPEN_READONLY);
         TStmt count{db.Prepare("SELECT COUNT(*) FROM events;")};
         TStmt categories{db.Prepare("SELECT COUNT(*) FROM categories;")};
-        if (sqlite3_step(count.Handle) != SQLITE_ROW || sqlite3_step(categories.Handle) != SQLITE_ROW) return -1;
+        // A file made before the events had notice days is made again.
+        TStmt notices{db.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                 "'index_events_on_notice_days_date_ind';")};
+        if (sqlite3_step(count.Handle) != SQLITE_ROW || sqlite3_step(categories.Handle) != SQLITE_ROW ||
+            sqlite3_step(notices.Handle) != SQLITE_ROW)
+            return -1;
         if (sqlite3_column_int(categories.Handle, 0) != CategoryCount) return -1;
-        return sqlite3_column_int(count.Handle, 0);
+        if (sqlite3_column_int(notices.Handle, 0) != 1) return -1;
+        // A file made before the events had kinds is made again.
+        const int events = sqlite3_column_int(count.Handle, 0);
+        TStmt kinds{db.Prepare("SELECT COUNT(*) FROM event_occasions;")};
+        if (sqlite3_step(kinds.Handle) != SQLITE_ROW) return -1;
+        int expected = 0;
+        for (int i = 0; i < events; ++i) expected += KindKeyOf(i) ? 1 : 0;
+        if (sqlite3_column_int(kinds.Handle, 0) != expected) return -1;
+        return events;
     } catch (const std::runtime_error&) {
         return -1;
     }
@@ -121,6 +135,19 @@ int StoredEventCount(const QString& path)
 QString CategoryName(int categoryId) { return QString::fromUtf8(Categories.at(std::size_t(categoryId - 1))); }
 
 QString SearchableTitlePart() { return QStringLiteral("記念日"); }
+
+const char* KindKeyOf(int index)
+{
+    // Spread over the month-days by index / 366, so that every day holds every kind.
+    switch ((index / 366 + index) % 10) {
+    case 0:
+    case 1: return "birthday";
+    case 2: return "anniversary";
+    case 3: return "wedding";
+    case 4: return "memorial";
+    default: return nullptr;
+    }
+}
 
 TBenchEvent MakeEvent(int index)
 {
@@ -140,6 +167,9 @@ TBenchEvent MakeEvent(int index)
         QString::number(index);
     event.Content = QString::fromUtf8(Contents[std::size_t(round % int(Contents.size()))]);
     event.CategoryId = (index * 5 + round) % CategoryCount + 1;
+    // Spread over 0 to 30: about 44,000 of 1,000,000 events are due on a day.
+    event.NoticeDays = round % 31;
+    if (const char* kind = KindKeyOf(index)) event.KindKey = QString::fromLatin1(kind);
     return event;
 }
 
@@ -151,6 +181,8 @@ void FillDatabase(const QString& path, int eventCount)
     db.Exec("PRAGMA journal_mode = OFF;");
     db.Exec("PRAGMA synchronous = OFF;");
     for (const char* sql : SchemaStatements) db.Exec(sql);
+    db.Exec(NoticeDaysIndexStatement);
+    db.Exec(OccasionSchemaStatement);
 
     db.Exec("BEGIN;");
     {
@@ -161,7 +193,8 @@ void FillDatabase(const QString& path, int eventCount)
             db.Step(category.Handle);
         }
         TStmt insert{db.Prepare("INSERT INTO events (title, content, date, date_ind, non_leap_year_proc, "
-                                "notice_days, category_id) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6);")};
+                                "notice_days, category_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7);")};
+        TStmt kind{db.Prepare("INSERT INTO event_occasions (event_id, kind) VALUES (?1, ?2);")};
         for (int i = 0; i < eventCount; ++i) {
             const TBenchEvent event = MakeEvent(i);
             BindText(insert.Handle, 1, event.Title.toUtf8());
@@ -169,8 +202,14 @@ void FillDatabase(const QString& path, int eventCount)
             sqlite3_bind_int(insert.Handle, 3, event.Date());
             sqlite3_bind_int(insert.Handle, 4, event.DateInd());
             sqlite3_bind_int(insert.Handle, 5, event.NonLeapYearProc);
-            sqlite3_bind_int(insert.Handle, 6, event.CategoryId);
+            sqlite3_bind_int(insert.Handle, 6, event.NoticeDays);
+            sqlite3_bind_int(insert.Handle, 7, event.CategoryId);
             db.Step(insert.Handle);
+            if (!event.KindKey.isEmpty()) {
+                sqlite3_bind_int64(kind.Handle, 1, sqlite3_last_insert_rowid(db.Handle()));
+                BindText(kind.Handle, 2, event.KindKey.toLatin1());
+                db.Step(kind.Handle);
+            }
         }
     }
     db.Exec("COMMIT;");

@@ -30,17 +30,21 @@ struct TBenchEvent {
     QString Content;
     int CategoryId;      // 1..CategoryCount
     int NonLeapYearProc; // 0, 1 or 2 for 29 February, 0 otherwise
+    int NoticeDays;      // 0..30, the same for every month-day within one round of 366
+    QString KindKey;     // the stored kind (birthday, anniversary, wedding, memorial), empty for その他
     int Date() const { return FullDate(Year, Month, Day); }
     int DateInd() const { return MonthDayOf(Date()); }
 };
 TBenchEvent MakeEvent(int index);
+// The kind key of event index (as MakeEvent gives it): half the events have a kind row.
+const char* KindKeyOf(int index);
 
 // A part of some titles, for title searches: about one title in six contains it.
 QString SearchableTitlePart();
 
 // Writes a new database file at path (replacing any file there) with the program's
-// schema, the categories and events 0..eventCount-1, in one transaction through a
-// bare prepared statement.
+// schema (the index on notice days included), the categories and events 0..eventCount-1 with their kinds, in one
+// transaction through a bare prepared statement.
 void FillDatabase(const QString& path, int eventCount);
 
 // The path of the cached database of eventCount events in the build folder.

@@ -3,6 +3,9 @@
 
 #include "app/UAutostart.h"
 #include "app/UCalendarHeader.h"
+#include "app/UReminderTimer.h"
+#include "backup/FRestore.h"
+#include "backup/UDamagedFile.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
 #include "common/UDatePattern.h"
@@ -14,11 +17,14 @@
 #include "dialogs/FEvent.h"
 #include "formats/UDateText.h"
 #include "import/FImport.h"
+#include "platform/UBusyCursor.h"
 #include "platform/UColumnWidth.h"
 #include "platform/UFilledColumn.h"
 #include "platform/UForm.h"
 #include "search/FSearch.h"
+#include "storage/MBackup.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "upcoming/FUpcoming.h"
 #include "upcoming/UCalendarMarks.h"
@@ -27,11 +33,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
+#include <stdexcept>
 
 TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), FPlatform(platform)
@@ -39,10 +48,17 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     ui->setupUi(this);
     PlaceToolbarItems();
     FModel = new TEventListModel(this);
+    FModel->SetShowOccasions(true);
     ui->grdEvent->setModel(FModel);
     // The title takes the room the window gains beside the date and the category.
     FTitleColumn = new TFilledColumn(*ui->grdEvent, TEventListModel::colTitle);
     ui->grdEvent->installEventFilter(this);
+    // Only a width the user gives the column 節目 is kept: the first width comes from the settings.
+    connect(ui->grdEvent->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column != TEventListModel::colOccasion || width == FOccasionWidth) return;
+        FOccasionWidth = width;
+        FOccasionWidthDragged = true;
+    });
     // The detail pane stays out of the Tab chain; reached with its shortcut, its text
     // can be scrolled, selected and copied by keyboard.
     ui->memContent->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -64,8 +80,9 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     // shows the whole month; the panel keeps 8 around it.
     ui->calDate->setFixedSize(ui->calDate->minimumSizeHint().expandedTo(QSize(180, 160)));
     ui->Panel1->setFixedHeight(std::max(177, ui->calDate->height() + 17));
-    // On or off as the autostart entry is there or not; nothing in the settings.
-    ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+    // On or off as the reminders timer is enabled or the autostart entry is there;
+    // nothing in the settings.
+    ui->actNotifyAtLogin->setChecked(RemindersEnabled());
     ConnectActions();
     ConnectControls();
     FormCreate();
@@ -73,6 +90,7 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    FPlatform.SetFailureHook({});
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
 }
 
@@ -150,6 +168,9 @@ void TfrmMain::ConnectActions()
         {ui->actExit, &TfrmMain::actExitExecute},
         {ui->actNotifyAtLogin, &TfrmMain::actNotifyAtLoginExecute},
         {ui->actJapaneseEraDates, &TfrmMain::actJapaneseEraDatesExecute},
+        {ui->actNotifyTime, &TfrmMain::actNotifyTimeExecute},
+        {ui->actSaveBackup, &TfrmMain::actSaveBackupExecute},
+        {ui->actRestoreBackup, &TfrmMain::actRestoreBackupExecute},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
@@ -216,6 +237,9 @@ void TfrmMain::FormCreate()
     ui->grdEvent->setColumnWidth(TEventListModel::colCategory, TSettings::GetEventCategoryWidth());
     FTitleColumn->SetWidth(TSettings::GetEventTitleWidth());
     FitDateColumnToEraDates();
+    FOccasionWidth = TSettings::GetEventOccasionWidth();
+    ui->grdEvent->setColumnWidth(TEventListModel::colOccasion, FOccasionWidth);
+    FOccasionWidthDragged = false;
     ui->memContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ApplySortOrder(TSettings::GetEventSortOrder());
 
@@ -225,6 +249,16 @@ void TfrmMain::FormCreate()
     }
     FCalendarMarks = new TCalendarMarks(*ui->calDate, FPlatform);
     calDateChange();
+
+    // The engine's check of the whole file runs after the window shows, beside it.
+    FDamageCheck = new TDamageCheck(FDbMain.Param(QStringLiteral("DataBase")), this);
+    connect(FDamageCheck, &TDamageCheck::Damaged, this,
+            [this] { FPlatform.Guard([this] { OfferRestoreOfDamagedFile(); }); });
+    // A command that the engine refused as damaged has the whole file checked again.
+    FPlatform.SetFailureHook([this](const std::exception& failure) {
+        const auto* refusal = dynamic_cast<const EDataBaseError*>(&failure);
+        if (refusal && (refusal->IsDamaged() || refusal->IsNotADatabase()) && !FClosed) FDamageCheck->Start();
+    });
 }
 
 void TfrmMain::KeepToolbarWhole()
@@ -247,6 +281,8 @@ void TfrmMain::KeepToolbarWhole()
 
 void TfrmMain::FormClose()
 {
+    // Whether the data changed, asked before the closing steps store the settings.
+    BackUpAtClose(TBackup::ChangeCount() != 0);
     // A shown window of what is coming stores its measurements while the database is open.
     if (FDialogs.Upcoming && FDialogs.Upcoming->isVisible()) FDialogs.Upcoming->Close(mrCancel);
     FModel->Clear();
@@ -260,13 +296,30 @@ void TfrmMain::FormClose()
     // The title's own width, not the room it fills on screen.
     TSettings::SetEventTitleWidth(RoundHalfEven(FTitleColumn->Width()));
     TSettings::SetEventSortOrder(ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc);
+    // The column 節目 came after the ten keys: its key is written only once the user dragged it.
+    if (FOccasionWidthDragged) TSettings::SetEventOccasionWidth(FOccasionWidth);
     FDbMain.Disconnect();
+}
+
+void TfrmMain::BackUpAtClose(bool changed)
+{
+    if (!changed && !TBackupFolder::OfDbConnection().Files().empty()) return;
+    const TAutomaticBackupResult result = MakeAutomaticBackup(QDateTime::currentDateTime());
+    if (result.Message.isEmpty()) return;
+    if (!FClosingOnSignal) {
+        FPlatform.ShowError(result.Message);
+        return;
+    }
+    std::fputs(QStringLiteral("Marlune: %1\n").arg(result.Message).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (FRestoredSize.isValid()) return;
+    // The first showing: the check runs once the window is on screen.
+    if (FDamageCheck) QTimer::singleShot(0, FDamageCheck, &TDamageCheck::Start);
     // Once shown the window knows its frame and its screen: the whole window stays on
     // the screen.
     resize(FittedSize(*this, size()));
@@ -333,12 +386,12 @@ void TfrmMain::calDateChange()
 
 void TfrmMain::LoadEvents(const QDate& date)
 {
-    const int mmdd = MonthDay(date);
     ui->memContent->clear();
     const TSortOrder sortOrder = ui->actSortAsc->isChecked() ? TSortOrder::Asc : TSortOrder::Desc;
     FModel->Clear();
     FModel->SetShownDay(date);
-    FModel->Reset(TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(date.year())));
+    auto listed = TOccasion::SelectDay(date, sortOrder);
+    FModel->Reset(std::move(listed.Events), std::move(listed.Occasions));
     SelectRow(-1);
     UpdateEditActions(false);
 }
@@ -491,6 +544,12 @@ void TfrmMain::actGoToDateExecute()
     ui->calDate->setFocus(Qt::ShortcutFocusReason);
 }
 
+void TfrmMain::ShowDay(const QDate& day)
+{
+    // The calendar's change runs the day view's loading, as a click on the day does.
+    ui->calDate->setSelectedDate(day);
+}
+
 void TfrmMain::actSwitchToContentExecute()
 {
     if (!ui->memContent->hasFocus()) {
@@ -570,13 +629,33 @@ void TfrmMain::actSortDescExecute()
     LoadEvents(ui->calDate->selectedDate());
 }
 
+namespace {
+
+// The reminders run by the session's own scheduler where there is one with the timer
+// installed; elsewhere by the autostart entry, at login only.
+bool UsesRemindersTimer() { return SystemdUserSessionRuns() && RemindersTimerInstalled(); }
+
+} // namespace
+
+bool TfrmMain::RemindersEnabled() const
+{
+    return NotifyAtLoginEnabled() || (SystemdUserSessionRuns() && RemindersTimerEnabled());
+}
+
 void TfrmMain::actNotifyAtLoginExecute()
 {
+    const bool enabled = ui->actNotifyAtLogin->isChecked();
     try {
-        SetNotifyAtLogin(ui->actNotifyAtLogin->isChecked(), UpcomingProgram());
+        if (UsesRemindersTimer()) {
+            SetRemindersTimer(enabled, TSettings::GetNotifyTime());
+            // An entry written where there was no timer would remind a second time at login.
+            SetNotifyAtLogin(false, UpcomingProgram());
+        } else {
+            SetNotifyAtLogin(enabled, UpcomingProgram());
+        }
     } catch (...) {
-        // The check mark keeps showing whether the entry is there.
-        ui->actNotifyAtLogin->setChecked(NotifyAtLoginEnabled());
+        // The check mark keeps showing whether the reminders are on.
+        ui->actNotifyAtLogin->setChecked(RemindersEnabled());
         throw;
     }
 }
@@ -605,6 +684,89 @@ void TfrmMain::FitDateColumnToEraDates()
     // column grows to show a long one whole, and never shrinks.
     if (!ui->actJapaneseEraDates->isChecked()) return;
     WidenColumnToShow(*ui->grdEvent, TEventListModel::colDate, LongestEraDate(EraColumnPattern()));
+}
+
+void TfrmMain::actNotifyTimeExecute()
+{
+    QString text = TSettings::GetNotifyTime().toString(QStringLiteral("H:mm"));
+    if (!FPlatform.InputQuery(QStringLiteral("通知の時刻"), QStringLiteral("毎日お知らせする時刻 (例 9:00)"), text))
+        return;
+    const auto time = ParseReminderTime(text);
+    if (!time) {
+        FPlatform.ShowMessage(QStringLiteral("時刻は 0:00 から 23:59 までの「時:分」で入力してください。"));
+        return;
+    }
+    TSettings::SetNotifyTime(*time);
+    if (UsesRemindersTimer()) {
+        SetRemindersTime(*time);
+        return;
+    }
+    FPlatform.ShowMessage(QStringLiteral("時刻を保存しました。このデスクトップには毎日決まった時刻に動かす仕組み "
+                                         "(systemd のユーザーセッション) がないため、お知らせはログイン時だけです。"));
+}
+
+void TfrmMain::actSaveBackupExecute()
+{
+    TFileDialogOptions options;
+    options.Title = QStringLiteral("バックアップを保存");
+    options.Filter = QStringLiteral("Marlune のデータ|*.db|ALL|*.*");
+    options.DefaultExt = QStringLiteral("db");
+    const std::optional<QString> file = FPlatform.SaveFileName(options);
+    if (!file) return;
+    try {
+        const TBusyCursor busy;
+        TBackup::CopyTo(*file);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(QStringLiteral("バックアップを保存できませんでした。データベースはそのままで、"
+                                                "書きかけのファイルは残していません。\n%1")
+                                     .arg(FailureText(failure))
+                                     .toStdString());
+    }
+    FPlatform.ShowMessage(QStringLiteral("バックアップを保存しました。\n%1").arg(*file));
+}
+
+void TfrmMain::actRestoreBackupExecute()
+{
+    if (!FDialogs.Restore || FPlatform.ShowModal(*FDialogs.Restore) != mrOk) return;
+    // Every window shows the data that came back.
+    RefreshEvents();
+    FPlatform.ShowMessage(QStringLiteral("%1件のイベントを復元しました。").arg(FDialogs.Restore->RestoredEvents()));
+}
+
+void TfrmMain::OfferRestoreOfDamagedFile()
+{
+    if (FClosed) return;
+    // Not over a dialog or a copy under way: asked again a moment later.
+    if (QApplication::activeModalWidget() || TBackup::Running()) {
+        QTimer::singleShot(1000, this, [this] { FPlatform.Guard([this] { OfferRestoreOfDamagedFile(); }); });
+        return;
+    }
+    const QString file = FDbMain.Param(QStringLiteral("DataBase"));
+    const TBackupFolder folder(TBackupFolder::OfDatabase(file));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString reason = QStringLiteral("起動後の点検で、データファイルに壊れた箇所が見つかりました。");
+    const std::optional<TGoodBackup> backup = AskToRestoreDamagedFile(FPlatform, file, folder, reason, now);
+    if (!backup) {
+        if (!NewestGoodBackup(folder))
+            FPlatform.ShowError(QStringLiteral("データファイル %1 が壊れています。\n%2\n"
+                                               "戻せる正常なバックアップは見つかりませんでした (%3)。"
+                                               "データファイルはそのままです。")
+                                    .arg(file, reason, folder.Path()));
+        return;
+    }
+    // The file is replaced while no connection has it open.
+    QString message;
+    FDbMain.Disconnect();
+    try {
+        message = PutBackupInPlace(file, *backup, now);
+    } catch (...) {
+        FDbMain.Connect();
+        throw;
+    }
+    FDbMain.Connect();
+    CreateSchema(FDbMain);
+    RefreshEvents();
+    FPlatform.ShowMessage(message);
 }
 
 void TfrmMain::actExitExecute() { close(); }

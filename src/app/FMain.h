@@ -20,6 +20,8 @@ class TfrmEvent;
 class TfrmImport;
 class TfrmSearch;
 class TfrmUpcoming;
+class TfrmRestore;
+class TDamageCheck;
 class TCalendarMarks;
 class TFilledColumn;
 namespace Ui {
@@ -33,6 +35,7 @@ struct TMainDialogs {
     TfrmImport* Import = nullptr;
     TfrmSearch* Search = nullptr;
     TfrmUpcoming* Upcoming = nullptr;
+    TfrmRestore* Restore = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -50,6 +53,8 @@ public:
 
     // The day view.
     void LoadEvents(const QDate& date);
+    // Shows that day on the calendar and its events in the list.
+    void ShowDay(const QDate& day);
     // Rebuilds the day list, the calendar's marks and a shown window of what is coming.
     void RefreshEvents();
     void ShowEventContent(int row);
@@ -114,7 +119,18 @@ private:
     void actNotifyAtLoginExecute();
     void actJapaneseEraDatesExecute();
     void FitDateColumnToEraDates();
+    void actNotifyTimeExecute();
+    // Whether the reminders are on: the timer enabled or the autostart entry there.
+    bool RemindersEnabled() const;
+    void actSaveBackupExecute();
+    void actRestoreBackupExecute();
     void actExitExecute();
+    // The backup at close, when the data changed in this run or there is no backup
+    // yet. Its failure is told and the close goes on.
+    void BackUpAtClose(bool changed);
+    // The check after start-up found the data file damaged: offers the newest good
+    // backup, once no dialog and no copy is under way.
+    void OfferRestoreOfDamagedFile();
 
     const std::unique_ptr<Ui::TfrmMain> ui;
     TPlatform& FPlatform;
@@ -122,7 +138,11 @@ private:
     TMainDialogs FDialogs;
     TEventListModel* FModel;
     TCalendarMarks* FCalendarMarks = nullptr;
+    TDamageCheck* FDamageCheck = nullptr;
     TFilledColumn* FTitleColumn; // the title column, filling the list
+    // The width of the column 節目 as read or dragged, and whether the user dragged it.
+    int FOccasionWidth = 0;
+    bool FOccasionWidthDragged = false;
     QLabel* lblDate;
     QLabel* lblHoliday;                         // the name of the holiday on show, beside the date
     QAbstractItemView* FCalendarDays = nullptr; // the calendar's grid of days

@@ -1,5 +1,9 @@
 #include "app/UApplicationWindows.h"
 
+#include "backup/FRestore.h"
+#include "backup/UDamagedFile.h"
+#include "common/UDataFolder.h"
+
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "import/FImport.h"
@@ -16,7 +20,50 @@ TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::mak
     frmImport = new TfrmImport(platform, *frmCategory, *frmImportHelp, owner);
     frmSearch = new TfrmSearch(platform, *frmEvent, owner);
     frmUpcoming = new TfrmUpcoming(platform, *frmEvent, owner);
-    frmMain->SetDialogs({frmCategory, frmEvent, frmImport, frmSearch, frmUpcoming});
+    frmRestore = new TfrmRestore(platform, owner);
+    frmMain->SetDialogs({frmCategory, frmEvent, frmImport, frmSearch, frmUpcoming, frmRestore});
 }
 
 TApplicationWindows::~TApplicationWindows() = default;
+
+std::unique_ptr<TApplicationWindows> OpenApplicationWindows(TPlatform& platform)
+{
+    bool offered = false;
+    for (;;) {
+        try {
+            return std::make_unique<TApplicationWindows>(platform);
+        } catch (const EDataBaseError& failure) {
+            const bool damaged = failure.IsDamaged() || failure.IsNotADatabase();
+            if (!damaged || offered) {
+                platform.ShowError(QStringLiteral("Marlune を起動できません。\n%1").arg(FailureText(failure)));
+                return nullptr;
+            }
+            offered = true;
+            const QString file = DatabaseFileOf(DataFolderOf(HomePath()));
+            const TBackupFolder folder(TBackupFolder::OfDatabase(file));
+            const QDateTime now = QDateTime::currentDateTime();
+            const std::optional<TGoodBackup> backup =
+                AskToRestoreDamagedFile(platform, file, folder, FailureText(failure), now);
+            if (!backup) {
+                // Declined, or nothing to offer: the file stays as it is and the program ends.
+                const bool none = !NewestGoodBackup(folder);
+                platform.ShowError(
+                    QStringLiteral("Marlune を起動できません。\n%1%2")
+                        .arg(FailureText(failure),
+                             none ? QStringLiteral("\n戻せる正常なバックアップは見つかりませんでした (%1)。")
+                                        .arg(folder.Path())
+                                  : QString()));
+                return nullptr;
+            }
+            try {
+                platform.ShowMessage(PutBackupInPlace(file, *backup, now));
+            } catch (const std::exception& refusal) {
+                platform.ShowError(QStringLiteral("Marlune を起動できません。\n%1").arg(FailureText(refusal)));
+                return nullptr;
+            }
+        } catch (const std::exception& failure) {
+            platform.ShowError(QStringLiteral("Marlune を起動できません。\n%1").arg(FailureText(failure)));
+            return nullptr;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <memory>
 
 class TfrmImportHelp;
+class TfrmRestore;
 class TfrmUpcoming;
 
 class TApplicationWindows {
@@ -23,4 +24,11 @@ public:
     TfrmImportHelp* frmImportHelp = nullptr;
     TfrmSearch* frmSearch = nullptr;
     TfrmUpcoming* frmUpcoming = nullptr;
+    TfrmRestore* frmRestore = nullptr;
 };
+
+// Creates the windows. A data file that the engine finds damaged is offered to be
+// replaced by the newest good backup, and the windows are created again on it. Any
+// other failure, or a declined offer, is shown in the error box and gives nothing:
+// the program then ends.
+std::unique_ptr<TApplicationWindows> OpenApplicationWindows(TPlatform& platform);

@@ -46,8 +46,8 @@ QString ExecArgument(const QString& argument)
 // the path as an argument, where GLib looks for nothing.
 QString ExecCommand(const QString& program)
 {
-    if (!program.contains(u'%')) return ExecArgument(program) + QStringLiteral(" --notify");
-    return QStringLiteral("sh -c ") + ExecArgument(QStringLiteral("exec \"$0\" --notify")) + u' ' +
+    if (!program.contains(u'%')) return ExecArgument(program) + QStringLiteral(" --notify --due");
+    return QStringLiteral("sh -c ") + ExecArgument(QStringLiteral("exec \"$0\" --notify --due")) + u' ' +
         ExecArgument(program);
 }
 
@@ -71,8 +71,8 @@ QByteArray AutostartEntryText(const QString& program)
 {
     return (QStringLiteral("[Desktop Entry]\n"
                            "Type=Application\n"
-                           "Name=Marlune 今後の記念日の通知\n"
-                           "Comment=ログイン時に今後の記念日を通知します\n"
+                           "Name=Marlune 記念日のお知らせ\n"
+                           "Comment=ログイン時に、通知する日になった記念日を知らせます\n"
                            "Exec=") +
             ExecCommand(program) +
             QStringLiteral("\n"

@@ -1,8 +1,8 @@
 #pragma once
 // The notification at login: a desktop entry in the user's autostart folder
 // ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) that runs
-// "marlune-upcoming --notify". The file itself is the setting: it is on when the
-// file is there.
+// "marlune-upcoming --notify --due", where the desktop has no systemd user session
+// for the daily timer. The file itself is the setting: it is on when the file is there.
 #include <QByteArray>
 #include <QString>
 

@@ -1,12 +1,15 @@
 // Marlune: a desktop book of dates that come back every year.
 #include "app/UApplicationWindows.h"
+#include "app/UCommandLine.h"
 #include "app/UTerminationSignals.h"
 #include "common/UVersion.h"
 #include "platform/UBusyCursor.h"
 #include "platform/UQtPlatform.h"
+#include "storage/MBackup.h"
 #include "storage/MDataBaseCommon.h"
 
 #include <QIcon>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -20,21 +23,31 @@ int main(int argc, char** argv)
     app.LoadQtTranslation();
 
     TQtPlatform platform;
+    // Qt has taken its own options out already.
+    std::optional<QDate> day;
+    try {
+        day = ParseMarluneArguments(TApplication::arguments().mid(1));
+    } catch (const ECommandLineError& failure) {
+        std::fprintf(stderr, "marlune: %s\n", failure.what());
+        platform.ShowError(QStringLiteral("Marlune を起動できません。\n%1").arg(QString::fromUtf8(failure.what())));
+        return 2;
+    }
     // A statement that waits for a file locked by another program shows the busy
     // cursor for as long as it waits.
     SetBusyWaitHook([] { return std::make_shared<TBusyCursor>(); });
-    std::unique_ptr<TApplicationWindows> windows;
-    try {
-        windows = std::make_unique<TApplicationWindows>(platform);
-    } catch (const std::exception& failure) {
-        // Start-up is not guarded: report the failure and end before any window shows.
-        platform.ShowError(QStringLiteral("Marlune を起動できません。\n%1").arg(FailureText(failure)));
-        return 1;
-    }
+    // A large copy of the data lets the window paint between its steps; the user's
+    // input waits until the copy is done.
+    SetCopyStepHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Start-up is not guarded: a failure is reported and the program ends before any
+    // window shows.
+    const std::unique_ptr<TApplicationWindows> windows = OpenApplicationWindows(platform);
+    if (!windows) return 1;
     app.SetPlatform(&platform);
     // SIGTERM, SIGINT and SIGHUP close the main window the normal way, so that its
     // close handler stores the settings.
     const TTerminationSignals terminationSignals([&windows] { windows->frmMain->CloseOnSignal(); });
+    // A Marlune already running is left as it is: this one opens a window of its own.
+    if (day) windows->frmMain->ShowDay(*day);
     windows->frmMain->show();
     const int status = app.exec();
     // Settings that could not be stored at a close on a signal were reported on stderr.

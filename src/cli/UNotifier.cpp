@@ -2,9 +2,14 @@
 
 #include "cli/UUpcomingOptions.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -19,7 +24,44 @@ QDBusMessage Call(QDBusConnection& bus, const QString& method, const QVariantLis
     return bus.call(message);
 }
 
+const QString OpenAction = QStringLiteral("open");
+const QString CloseAction = QStringLiteral("close");
+
 } // namespace
+
+// Hears the service's answer to one notification: an action chosen or its closing.
+class TNotificationAnswer : public QObject {
+    Q_OBJECT
+public:
+    explicit TNotificationAnswer(uint id) : FId(id) { }
+    QString Action; // the key of the action chosen; empty when none was
+
+Q_SIGNALS:
+    void Answered();
+
+public Q_SLOTS:
+    void ActionInvoked(uint id, const QString& key)
+    {
+        if (id != FId) return;
+        Action = key;
+        Q_EMIT Answered();
+    }
+    void NotificationClosed(uint id, uint reason)
+    {
+        (void)reason;
+        if (id == FId) Q_EMIT Answered();
+    }
+
+private:
+    const uint FId;
+};
+
+void OpenMarluneOn(const QDate& day)
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/marlune");
+    const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("marlune");
+    QProcess::startDetached(program, {QStringLiteral("--date"), day.toString(Qt::ISODate)});
+}
 
 QString NotificationFailureText(const QDBusError& error)
 {
@@ -54,7 +96,7 @@ QString NotificationFailureText(const QDBusError& error)
         .arg(Service, reason, error.message());
 }
 
-void TDBusNotifier::Notify(const TNotification& notification)
+uint TDBusNotifier::Notify(const TNotification& notification)
 {
     if (!FBus) FBus = QDBusConnection::sessionBus();
     QDBusConnection& bus = *FBus;
@@ -74,9 +116,44 @@ void TDBusNotifier::Notify(const TNotification& notification)
     const QString body = capabilities.value().contains(QLatin1String("body-markup")) ? notification.Body.toHtmlEscaped()
                                                                                      : notification.Body;
 
+    // Actions only where the service shows them, and only with a day to open.
+    FActionsOffered = capabilities.value().contains(QLatin1String("actions")) && notification.OpenDay.isValid();
+    const QStringList actions = FActionsOffered
+        ? QStringList{OpenAction, QStringLiteral("開く"), CloseAction, QStringLiteral("閉じる")}
+        : QStringList();
     // app name, id to replace (none), icon, summary, body, actions, hints, timeout (the service's own)
     const QDBusReply<uint> id = Call(bus, QStringLiteral("Notify"),
                                      {QStringLiteral("Marlune"), uint(0), QStringLiteral("jp.ovenna.Marlune"),
-                                      notification.Summary, body, QStringList(), QVariantMap(), int(-1)});
+                                      notification.Summary, body, actions, QVariantMap(), int(-1)});
     if (!id.isValid()) throw fail(id.error());
+    return id.value();
 }
+
+void TDBusNotifier::WaitForAnswer(uint id, const TNotification& notification)
+{
+    if (!FActionsOffered || !FBus) return;
+    QDBusConnection& bus = *FBus;
+    TNotificationAnswer answer(id);
+    bus.connect(Service, Path, Service, QStringLiteral("ActionInvoked"), &answer, SLOT(ActionInvoked(uint, QString)));
+    bus.connect(Service, Path, Service, QStringLiteral("NotificationClosed"), &answer,
+                SLOT(NotificationClosed(uint, uint)));
+    // The user may be away: after a while the run ends and the notification stays as the
+    // service keeps it.
+    QEventLoop loop;
+    QObject::connect(&answer, &TNotificationAnswer::Answered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(FAnswerWait, &loop, &QEventLoop::quit);
+    loop.exec();
+    bus.disconnect(Service, Path, Service, QStringLiteral("ActionInvoked"), &answer,
+                   SLOT(ActionInvoked(uint, QString)));
+    bus.disconnect(Service, Path, Service, QStringLiteral("NotificationClosed"), &answer,
+                   SLOT(NotificationClosed(uint, uint)));
+
+    if (answer.Action == OpenAction) {
+        FOpener(notification.OpenDay);
+    } else if (answer.Action == CloseAction) {
+        // Services that keep a notification after an action are asked to take it away.
+        Call(bus, QStringLiteral("CloseNotification"), {id});
+    }
+}
+
+#include "UNotifier.moc"

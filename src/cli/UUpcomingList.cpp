@@ -1,7 +1,9 @@
 #include "cli/UUpcomingList.h"
 
+#include "common/UCalendar.h"
 #include "common/UDisplayWidth.h"
 #include "common/UHolidays.h"
+#include "common/UOccasionKind.h"
 #include "common/UOccasionText.h"
 
 #include <QJsonDocument>
@@ -33,9 +35,8 @@ QString UntilText(const TUpcomingItem& item) { return DaysUntilText(item.DaysUnt
 // The fields of a text line, in their order.
 QStringList TextFields(const TUpcomingItem& item)
 {
-    return {UpcomingDayText(item.Day),       UntilText(item),
-            YearsSinceText(item.YearsSince), u'(' + item.RecordedDate + u')',
-            OneLineText(item.Category),      OneLineText(item.Title)};
+    return {UpcomingDayText(item.Day),  UntilText(item),        item.Occasion, u'(' + item.RecordedDate + u')',
+            OneLineText(item.Category), OneLineText(item.Title)};
 }
 
 // The text lines of the rows, their columns lined up by display width; the last
@@ -70,9 +71,15 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
     QStringList unsound;
     for (const TEventOccurrence& occurrence : occurrences) {
         const TEvent& event = *occurrence.Event;
+        // A one-off day after a death falls within a year of it, whatever the calendar year.
+        const bool oneOff = occurrence.OneOffDay != nullptr;
         items.push_back({event.Id(), occurrence.Day, int(first.daysTo(occurrence.Day)), first == today,
-                         occurrence.Day.year() - event.Year(), RecordedText(event), event.CategoryName(), event.Title(),
-                         event.Content(), event.RowFaults()});
+                         oneOff ? 0 : occurrence.Day.year() - event.Year(), RecordedText(event), event.CategoryName(),
+                         event.Title(), event.Content(), event.RowFaults(), event.NoticeDays(),
+                         !oneOff &&
+                             TNoticeRule::DueDay(first, event.StoredDateInd(), event.NonLeapYearProc(),
+                                                 event.NoticeDays()) == occurrence.Day,
+                         occurrence.Kind, occurrence.Occasion()});
         if (event.RowFaults() != NoRowFault && !unsound.contains(QString::number(event.Id())))
             unsound << QString::number(event.Id());
     }
@@ -104,6 +111,10 @@ QString OneLineText(QString text)
 
 void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QTextStream& out)
 {
+    if (items.empty() && span.Due) {
+        out << QStringLiteral("%1 に通知する記念日はありません\n").arg(IsoText(span.First));
+        return;
+    }
     if (items.empty()) {
         out << QStringLiteral("該当する記念日はありません (%1 から %2 日間)\n").arg(IsoText(span.First)).arg(span.Days);
         return;
@@ -115,10 +126,8 @@ void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
 {
     out << QStringLiteral("日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル\n");
     for (const TUpcomingItem& item : items) {
-        out << QStringList{IsoText(item.Day),      WeekdayText(item.Day),
-                           UntilText(item),        YearsSinceText(item.YearsSince),
-                           item.RecordedDate,      OneLineText(item.Category),
-                           OneLineText(item.Title)}
+        out << QStringList{IsoText(item.Day), WeekdayText(item.Day),      UntilText(item),        item.Occasion,
+                           item.RecordedDate, OneLineText(item.Category), OneLineText(item.Title)}
                    .join(u'\t')
             << '\n';
     }
@@ -140,6 +149,10 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
             {QStringLiteral("title"), item.Title},
             {QStringLiteral("detail"), item.Detail},
             {QStringLiteral("holiday"), HolidayName(item.Day)},
+            {QStringLiteral("noticeDays"), item.NoticeDays},
+            {QStringLiteral("due"), item.Due},
+            {QStringLiteral("kind"), OccasionKindKey(item.Kind)},
+            {QStringLiteral("occasion"), item.Occasion},
         };
         out << (first ? "\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
         first = false;
@@ -152,5 +165,12 @@ TNotification UpcomingNotification(const TUpcomingList& items)
     const qsizetype shown = std::min<qsizetype>(qsizetype(items.size()), NotificationMaxRows);
     QStringList lines = TextLines(TUpcomingList(items.begin(), items.begin() + shown));
     if (qsizetype(items.size()) > shown) lines << QStringLiteral("ほか%1件").arg(qsizetype(items.size()) - shown);
-    return {QStringLiteral("今後の記念日"), lines.join(u'\n')};
+    return {QStringLiteral("今後の記念日"), lines.join(u'\n'), items.empty() ? QDate() : items.front().Day};
+}
+
+TNotification ReminderNotification(const TUpcomingList& items)
+{
+    TNotification notification = UpcomingNotification(items);
+    notification.Summary = QStringLiteral("記念日のお知らせ");
+    return notification;
 }

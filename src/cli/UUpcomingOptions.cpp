@@ -92,6 +92,8 @@ TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments)
                 throw ECommandError(UsageStatus, QStringLiteral("--db にはファイルを指定してください"));
         } else if (name == QLatin1String("--notify"))
             flag(options.Notify);
+        else if (name == QLatin1String("--due"))
+            flag(options.Due);
         else if (name == QLatin1String("--help"))
             flag(options.Help);
         else if (name == QLatin1String("--version"))
@@ -105,6 +107,11 @@ TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments)
         throw ECommandError(
             UsageStatus, QStringLiteral("--notify と --format は一緒に指定できません (通知には出力形式がありません)"));
     }
+    if (options.Due && given.contains(QLatin1String("--days"))) {
+        throw ECommandError(UsageStatus,
+                            QStringLiteral("--due と --days は一緒に指定できません (何日先まで見るかは、"
+                                           "イベントごとの通知の日数で決まります)"));
+    }
     return options;
 }
 
@@ -112,7 +119,7 @@ QString UpcomingUsage()
 {
     return QStringLiteral(
         "使い方: marlune-upcoming [--from YYYY-MM-DD] [--days N] [--category 名前] [--format text|tsv|json]\n"
-        "                         [--db ファイル] [--notify]\n"
+        "                         [--db ファイル] [--notify] [--due]\n"
         "Marlune に記録したイベントのうち、これから来る日に当たるものを一覧にします。\n"
         "データベースは読むだけで、何も書き換えません。ただ一つの例外として、Marlune が書き込みの途中で\n"
         "終わったためにファイルに書きかけの記録 (ジャーナル) が残っているときは、SQLite の決まりどおり\n"
@@ -124,9 +131,14 @@ QString UpcomingUsage()
         "  --format 形式       text (省略時)、tsv、json のどれか\n"
         "  --db ファイル       このデータベースファイルを読みます (省略時は Marlune のデータファイル)\n"
         "  --notify            一覧を表示する代わりに、デスクトップ通知を1件送ります\n"
+        "  --due               --from の日に通知するイベントだけを、当たる日とあと何日かと一緒に\n"
+        "                      一覧にします (イベントの「通知」の日数で決まります。--days とは一緒に\n"
+        "                      指定できません)。--notify と一緒なら、まだ知らせていないものと、\n"
+        "                      当日のもの、パソコンが切れていて知らせそこねた 7 日以内のものを\n"
+        "                      1 回だけ通知し、知らせたことを $XDG_STATE_HOME/marlune/ に記録します\n"
         "  --help              この説明を表示します\n"
         "  --version           バージョンを表示します\n"
-        "どのオプションも1回だけ指定できます。--notify と --format は一緒に指定できません。\n"
+        "どのオプションも1回だけ指定できます。--notify と --format、--due と --days は一緒に指定できません。\n"
         "\n"
         "出力の項目と形式は man marlune-upcoming で確かめられます。\n"
         "終了ステータス: 0 成功 (Marlune のデータファイルがまだないときも)、1 エラー、\n"

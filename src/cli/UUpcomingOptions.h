@@ -27,6 +27,7 @@ struct TUpcomingOptions {
     TUpcomingFormat Format = TUpcomingFormat::Text;
     QString Database; // empty: the program's own data file
     bool Notify = false;
+    bool Due = false; // the events due on the first day, each on the day it falls on
     bool Help = false;
     bool Version = false;
 };
@@ -34,7 +35,8 @@ struct TUpcomingOptions {
 // Reads the arguments (without the program name). "--name value" and "--name=value"
 // both work. Raises ECommandError with status 2 for an unknown option, a missing
 // value, a stray argument, an unknown format, an option given twice (which of the two
-// was meant cannot be told) or --notify with --format (a notification has no format),
+// was meant cannot be told), --notify with --format (a notification has no format) or
+// --due with --days (the notice days of each event say how far it looks ahead),
 // and with status 1 for a date or a number of days that is not valid.
 TUpcomingOptions ParseUpcomingArguments(const QStringList& arguments);
 

@@ -1,15 +1,18 @@
 #include "cli/UUpcomingRun.h"
 
 #include "cli/UNotifier.h"
+#include "cli/UReminderMemory.h"
 #include "cli/UUpcomingList.h"
 #include "cli/UUpcomingOptions.h"
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include "common/UVersion.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -94,14 +97,50 @@ QList<int> CategoryIds(const QString& name, const QString& path)
 TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& first, const QString& path)
 {
     const QDate last = first.addDays(options.Days - 1);
-    if (!options.Category) return TEvent::SelectByDayRange(first, last);
+    if (!options.Category) return options.Due ? TOccasion::SelectDue(first) : TOccasion::SelectByDayRange(first, last);
 
     const QList<int> ids = CategoryIds(*options.Category, path);
-    if (ids.size() == 1) return TEvent::SelectByDayRange(first, last, ids.front());
-    // Several categories share the name: keep the events of any of them, in order.
-    TEventOccurrenceList all = TEvent::SelectByDayRange(first, last);
+    if (ids.size() == 1 && !options.Due) return TOccasion::SelectByDayRange(first, last, ids.front());
+    // Several categories share the name, or the due events: keep the events of any of them, in order.
+    TEventOccurrenceList all = options.Due ? TOccasion::SelectDue(first) : TOccasion::SelectByDayRange(first, last);
     std::erase_if(all, [&ids](const TEventOccurrence& o) { return !ids.contains(o.Event->CategoryId()); });
     return all;
+}
+
+// Keeps the occurrences of the categories of that name, when the options name one.
+void KeepCategory(TEventOccurrenceList& occurrences, const TUpcomingOptions& options, const QString& path)
+{
+    if (!options.Category) return;
+    const QList<int> ids = CategoryIds(*options.Category, path);
+    std::erase_if(occurrences, [&ids](const TEventOccurrence& o) { return !ids.contains(o.Event->CategoryId()); });
+}
+
+// The reminders of the day: what is due and not shown yet, and the days missed while the
+// computer was off. Sent as one notification; what it lists is remembered as shown only
+// once the service has taken it.
+int RunReminders(const TUpcomingOptions& options, const TUpcomingContext& context, const QDate& first,
+                 TEventOccurrenceList due, TEventOccurrenceList missed, QTextStream& err)
+{
+    const QString& memoryFile = context.ShownRemindersFile;
+    TReminderMemory memory = memoryFile.isEmpty() ? TReminderMemory() : TReminderMemory::Load(memoryFile, err);
+    TEventOccurrenceList chosen;
+    for (size_t i : memory.ToShow(due, missed, first))
+        chosen.push_back(std::move(i < due.size() ? due[i] : missed[i - due.size()]));
+    // The missed days first, then the coming ones, each by its day.
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const TEventOccurrence& a, const TEventOccurrence& b) { return a.Day < b.Day; });
+    if (chosen.empty()) return 0;
+    if (!context.Notifier) throw ECommandError(1, QStringLiteral("通知を送る手段がありません"));
+
+    const TUpcomingList items = MakeUpcomingList(chosen, first, context.Today, err);
+    const TNotification notification = ReminderNotification(items);
+    const uint id = context.Notifier->Notify(notification);
+    // The rows counted in the last line ("ほか N 件") are not shown: the next run shows them.
+    const size_t shown = std::min(chosen.size(), size_t(NotificationMaxRows));
+    for (size_t i = 0; i < shown; ++i) memory.MarkShown(chosen[i].Event->Id(), chosen[i].Day, first);
+    if (!memoryFile.isEmpty()) memory.Save(memoryFile, first);
+    context.Notifier->WaitForAnswer(id, notification);
+    return 0;
 }
 
 void WriteList(const TUpcomingList& items, TUpcomingFormat format, const TUpcomingSpan& span, QTextStream& out)
@@ -128,7 +167,7 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
     const bool defaultFile = options.Database.isEmpty();
     const QString path = defaultFile ? context.DefaultDatabase : options.Database;
     const QDate first = options.From.value_or(context.Today);
-    const TUpcomingSpan span{first, options.Days};
+    const TUpcomingSpan span{first, options.Days, options.Due};
 
     if (StateOfFile(path) == TFileState::Missing) {
         if (!defaultFile) throw ECommandError(1, QStringLiteral("データベースファイルがありません: %1").arg(path));
@@ -137,6 +176,29 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
         err << Program << QStringLiteral(": まだデータがありません (%1 はまだ作られていません)\n").arg(path);
         WriteList({}, options.Format, span, out);
         return 0;
+    }
+
+    if (options.Notify && options.Due) {
+        TEventOccurrenceList due, missed;
+        try {
+            TDbConnection connection;
+            connection.SetParam(QStringLiteral("DataBase"), path);
+            connection.SetParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
+            connection.SetBusyTimeout(context.BusyTimeout);
+            connection.Connect();
+            TPublishedConnection published(connection);
+            TReadTransaction reading;
+            if (!HasEventTables()) throw NotMarluneDatabase(path);
+            due = TEvent::SelectDue(first);
+            if (first > QDate(1, 1, 1))
+                missed = TEvent::SelectByDayRange(std::max(QDate(1, 1, 1), first.addDays(-ReminderCatchUpDays)),
+                                                  first.addDays(-1));
+            KeepCategory(due, options, path);
+            KeepCategory(missed, options, path);
+        } catch (const EDataBaseError& e) {
+            throw DatabaseError(e, path);
+        }
+        return RunReminders(options, context, first, std::move(due), std::move(missed), err);
     }
 
     TUpcomingList items;
@@ -167,7 +229,8 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
     }
     if (items.empty()) return 0;
     if (!context.Notifier) throw ECommandError(1, QStringLiteral("通知を送る手段がありません"));
-    context.Notifier->Notify(UpcomingNotification(items));
+    const TNotification notification = UpcomingNotification(items);
+    context.Notifier->WaitForAnswer(context.Notifier->Notify(notification), notification);
     return 0;
 }
 

@@ -17,6 +17,8 @@ struct TUpcomingContext {
     // How long to wait for a file that another program holds locked.
     std::chrono::milliseconds BusyTimeout = TDbConnection::DefaultBusyTimeout;
     TNotifier* Notifier = nullptr; // sends --notify's notification
+    // What --notify --due has shown on this machine; empty: nothing is remembered.
+    QString ShownRemindersFile;
 };
 
 // Runs the command with the arguments (without the program name) and returns the

@@ -17,5 +17,6 @@ int main(int argc, char** argv)
     context.Today = QDate::currentDate();
     context.DefaultDatabase = DatabaseFileOf(DataFolderOf(HomePath()));
     context.Notifier = &notifier;
+    context.ShownRemindersFile = StateFolder() + QStringLiteral("/shown-reminders");
     return RunUpcoming(app.arguments().mid(1), context, out, err);
 }

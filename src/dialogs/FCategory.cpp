@@ -2,6 +2,7 @@
 
 #include "ui_FCategory.h"
 
+#include "dialogs/UBackupFirst.h"
 #include "dialogs/UCategoryItems.h"
 #include "dialogs/UDialogControls.h"
 #include "storage/MCategory.h"
@@ -175,6 +176,8 @@ void TfrmCategory::actDeleteExecute()
                                            "イベントも同時に削除しますがよろしいですか？")
                                 .arg(count)))
         return;
+    // Its events go with it: a backup first, so that a mistaken delete can be undone.
+    if (count > 0 && !BackUpFirst(Platform(), QStringLiteral("削除"))) return;
 
     TCategory::DeleteWithEvents(id);
 

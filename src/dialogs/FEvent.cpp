@@ -2,18 +2,22 @@
 #include "ui_FEvent.h"
 
 #include "common/UCalendar.h"
+#include "common/UNoticeText.h"
 #include "common/UWidthText.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/UDialogControls.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 TfrmEvent::TfrmEvent(TPlatform& platform, TfrmCategory& frmCategory, QWidget* parent)
     : TForm(platform, parent), ui(std::make_unique<Ui::TfrmEvent>()), FfrmCategory(frmCategory)
 {
     ui->setupUi(this);
+    LoadKinds();
     // The short date edits leave no room around their digits.
     for (QLineEdit* edit : {ui->edtYear, ui->edtMonth, ui->edtDay}) edit->setTextMargins(0, 0, 0, 0);
+    ui->cmbNotice->addItems(NoticeChoices());
 
     connect(ui->edtMonth, &QLineEdit::textChanged, this, [this] { Guard([this] { edtMonthChange(); }); });
     connect(ui->edtDay, &QLineEdit::textChanged, this, [this] { Guard([this] { edtDayChange(); }); });
@@ -49,10 +53,15 @@ void TfrmEvent::FormClose() { ui->cmbCategory->clear(); }
 
 QString TfrmEvent::InputState() const
 {
-    return QStringList{ui->edtYear->text(),          ui->edtMonth->text(),
-                       ui->edtDay->text(),           QString::number(ui->cmbNonLeapYearProc->currentIndex()),
-                       ui->edtTitle->text(),         QString::number(ChosenCategoryId()),
-                       ui->memContent->toPlainText()}
+    return QStringList{ui->edtYear->text(),
+                       ui->edtMonth->text(),
+                       ui->edtDay->text(),
+                       QString::number(ui->cmbNonLeapYearProc->currentIndex()),
+                       ui->edtTitle->text(),
+                       QString::number(ChosenCategoryId()),
+                       QString::number(static_cast<int>(ChosenKind())),
+                       ui->memContent->toPlainText(),
+                       ui->cmbNotice->currentText()}
         .join(QChar(0));
 }
 
@@ -72,6 +81,10 @@ void TfrmEvent::InitControls()
     ui->btnAdd->hide();
     ui->btnUpdate->hide();
     ui->cmbNonLeapYearProc->setCurrentIndex(0);
+    FStoredNoticeDays = NoticeOnTheDay;
+    ShowNoticeDays(NoticeOnTheDay);
+    FStoredKindKey.clear();
+    ui->cmbKind->setCurrentIndex(ui->cmbKind->findData(static_cast<int>(TOccasionKind::Other)));
 
     const auto showDate = [this](int year, int month, int day) {
         ui->edtYear->setText(QString::number(year));
@@ -91,12 +104,32 @@ void TfrmEvent::InitControls()
         ui->cmbCategory->setCurrentIndex(ui->cmbCategory->findData(event->CategoryId()));
         showDate(event->Year(), event->Month(), event->Day());
         ui->cmbNonLeapYearProc->setCurrentIndex(static_cast<int>(event->NonLeapYearProc()));
+        FStoredKindKey = TOccasion::StoredKey(FEventId);
+        ui->cmbKind->setCurrentIndex(ui->cmbKind->findData(static_cast<int>(OccasionKindOfKey(FStoredKindKey))));
         ui->edtTitle->setText(event->Title());
         ui->memContent->setPlainText(event->Content());
         FStoredContent = event->Content();
         FShownContent = ui->memContent->toPlainText();
+        FStoredNoticeDays = event->NoticeDays();
+        ShowNoticeDays(event->NoticeDays());
     }
     ui->edtYear->setFocus();
+}
+
+void TfrmEvent::ShowNoticeDays(int days)
+{
+    FShownNotice = NoticeDaysText(days);
+    const int choice = ui->cmbNotice->findText(FShownNotice);
+    ui->cmbNotice->setCurrentIndex(choice);
+    ui->cmbNotice->setEditText(FShownNotice);
+}
+
+std::optional<int> TfrmEvent::ChosenNoticeDays() const
+{
+    // A stored value the field cannot offer (another tool's 400, or -5) is kept while its
+    // text is left as shown.
+    if (ui->cmbNotice->currentText() == FShownNotice) return FStoredNoticeDays;
+    return ParseNoticeDays(ui->cmbNotice->currentText());
 }
 
 void TfrmEvent::LoadCategories()
@@ -105,6 +138,20 @@ void TfrmEvent::LoadCategories()
     for (const auto& category : TCategory::AllOrderBySortOrder())
         ui->cmbCategory->addItem(category->Name(), category->Id());
     ui->cmbCategory->setCurrentIndex(-1);
+}
+
+void TfrmEvent::LoadKinds()
+{
+    ui->cmbKind->clear();
+    for (const TOccasionKind kind : OccasionKindsInOrder)
+        ui->cmbKind->addItem(OccasionKindName(kind), static_cast<int>(kind));
+    ui->cmbKind->setCurrentIndex(ui->cmbKind->findData(static_cast<int>(TOccasionKind::Other)));
+}
+
+TOccasionKind TfrmEvent::ChosenKind() const
+{
+    const QVariant kind = ui->cmbKind->currentData();
+    return kind.isValid() ? static_cast<TOccasionKind>(kind.toInt()) : TOccasionKind::Other;
 }
 
 int TfrmEvent::ChosenCategoryId() const
@@ -152,6 +199,10 @@ bool TfrmEvent::ValidateInput()
     if (ui->edtTitle->text().isEmpty()) return Refuse(QStringLiteral("タイトルを入力してください。"), ui->edtTitle);
     if (ui->cmbCategory->currentIndex() < 0)
         return Refuse(QStringLiteral("カテゴリーを選択してください。"), ui->cmbCategory);
+    if (!ChosenNoticeDays()) {
+        return Refuse(QStringLiteral("通知は「通知しない」「当日」か、1 から 365 までの「N日前」にしてください。"),
+                      ui->cmbNotice);
+    }
     return true;
 }
 
@@ -166,7 +217,7 @@ void TfrmEvent::AssignToEvent(TEvent& event) const
     // stored rule for an edited one.
     if (ui->cmbNonLeapYearProc->isEnabled())
         event.SetNonLeapYearProc(TEvent::IntToNonLeapYearProc(ui->cmbNonLeapYearProc->currentIndex()));
-    event.SetNoticeDays(0);
+    event.SetNoticeDays(ChosenNoticeDays().value_or(NoticeOnTheDay));
 }
 
 void TfrmEvent::btnAddClick()
@@ -174,7 +225,7 @@ void TfrmEvent::btnAddClick()
     if (!ValidateInput()) return;
     TEvent event;
     AssignToEvent(event);
-    event.Save();
+    TOccasion::SaveWithKind(event, ChosenKind());
     Platform().ShowMessage(QStringLiteral("追加しました。"));
     Close(mrOk);
 }
@@ -184,7 +235,9 @@ void TfrmEvent::btnUpdateClick()
     if (!ValidateInput()) return;
     const auto event = TEvent::FindById(FEventId);
     AssignToEvent(*event);
-    event->Update();
+    // A kind left as it showed keeps the stored row, a key of a later version among them.
+    const TOccasionKind kind = ChosenKind();
+    TOccasion::UpdateWithKind(*event, kind == OccasionKindOfKey(FStoredKindKey) ? std::nullopt : std::optional(kind));
     Platform().ShowMessage(QStringLiteral("更新しました。"));
     Close(mrOk);
 }

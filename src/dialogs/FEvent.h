@@ -1,10 +1,12 @@
 #pragma once
 // The event editor: enters a new event (Add mode) or changes a stored one (Edit
 // mode), checks the input and stores it. Closes with 1 after storing, else 2.
+#include "common/UOccasionKind.h"
 #include "platform/UForm.h"
 #include "storage/UTypes.h"
 
 #include <memory>
+#include <optional>
 
 class TEvent;
 class TfrmCategory;
@@ -40,9 +42,16 @@ private:
 
     void InitControls();
     void LoadCategories();
+    // The kinds offered, その他 chosen.
+    void LoadKinds();
+    TOccasionKind ChosenKind() const;
     // The id of the chosen category, -1 when none is chosen.
     int ChosenCategoryId() const;
     void UpdateNonLeapYearProcEnabled();
+    // Shows the notice days in the combo: their choice, or their text typed in.
+    void ShowNoticeDays(int days);
+    // The notice days the combo holds; none for a text that is no notice.
+    std::optional<int> ChosenNoticeDays() const;
     bool ValidateInput();
     void AssignToEvent(TEvent& event) const;
     // Fails the check: shows text and moves the focus to control.
@@ -59,6 +68,12 @@ private:
     // stored and as the memo showed it: a detail left as shown is stored unchanged.
     QString FStoredContent;
     QString FShownContent;
+    // The edited event's notice days as stored (0 in Add mode) and the text shown for them.
+    int FStoredNoticeDays = 0;
+    QString FShownNotice;
+    // The edited event's kind key as stored (empty for none): a kind this version does
+    // not know shows as その他 and is stored again only when the user picks another kind.
+    QString FStoredKindKey;
     // The input as the form opened.
     QString FOpenedState;
 };

@@ -201,8 +201,32 @@ std::string_view RecurrenceLine(const TEvent& event)
     return "RRULE:FREQ=YEARLY";
 }
 
+// The event's notice as a reminder at 9:00 of the notice day, relative to the all-day
+// start (midnight of the day): PT9H on the day, -P9DT15H ten days before. None for an
+// event that reminds never; more than 365 days reads as 365, as the reminders read it.
+void WriteAlarm(TIcsWriter& out, const TEvent& event, std::string& line)
+{
+    if (event.NoticeDays() < 0) return;
+    const int days = std::min(event.NoticeDays(), 365);
+    out.Line("BEGIN:VALARM");
+    out.Line("ACTION:DISPLAY");
+    // A display alarm must carry a text: the title, which is what the reminder is about.
+    out.AppendAscii("DESCRIPTION:");
+    out.AppendText(event.Title());
+    out.EndLine();
+    if (days == 0)
+        line.assign("TRIGGER:PT9H");
+    else if (days == 1)
+        line.assign("TRIGGER:-PT15H");
+    else
+        line.assign("TRIGGER:-P").append(std::to_string(days - 1)).append("DT15H");
+    out.Line(line);
+    out.Line("END:VALARM");
+}
+
 // line: a text reused for the lines built per event.
-void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine, std::string& line)
+void WriteEvent(TIcsWriter& out, const TEvent& event, const QString& kindKey, std::string_view stampLine,
+                std::string& line)
 {
     const QDate date = event.DateTime();
 
@@ -228,8 +252,12 @@ void WriteEvent(TIcsWriter& out, const TEvent& event, std::string_view stampLine
         out.AppendText(category);
         out.EndLine();
     }
+    out.AppendAscii("X-MARLUNE-KIND:");
+    out.AppendText(kindKey);
+    out.EndLine();
     out.Line("TRANSP:TRANSPARENT");
     out.Line(RecurrenceLine(event));
+    WriteAlarm(out, event, line);
     out.Line("END:VEVENT");
 }
 
@@ -242,7 +270,8 @@ QString IcsEventUid(const TEvent& event)
     return QString::fromLatin1(uid.data(), qsizetype(uid.size()));
 }
 
-TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp)
+TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp,
+                             const TOccasionKeys& kindKeys)
 {
     TLeftOutEvents leftOut;
     std::string stampLine = "DTSTAMP:";
@@ -256,9 +285,10 @@ TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, 
     out.Line("CALSCALE:GREGORIAN");
     out.Line("X-WR-CALNAME:Marlune");
     std::string line;
+    const QString other = OccasionKindKey(TOccasionKind::Other);
     for (const auto& event : events) {
         if (CanExport(*event))
-            WriteEvent(out, *event, stampLine, line);
+            WriteEvent(out, *event, kindKeys.value(event->Id(), other), stampLine, line);
         else
             leftOut.push_back(event.get());
     }

@@ -5,10 +5,13 @@
 //   not listed   RRULE:FREQ=YEARLY                        (only the leap years have the day)
 //   28 February  RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1 (the last day of February)
 //   1 March      RRULE:FREQ=YEARLY;BYYEARDAY=60            (the 60th day of the year)
-// UTF-8 without byte-order mark, CRLF line ends, lines folded at 75 octets between
-// whole characters.
+// Each event says its kind in X-MARLUNE-KIND (birthday, anniversary, wedding, memorial,
+// other; a key of a later version as stored), so that Marlune can read it back; the
+// SUMMARY stays the title. UTF-8 without byte-order mark, CRLF line ends, lines folded
+// at 75 octets between whole characters.
 #include "formats/UExportFile.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,5 +26,7 @@ QString IcsEventUid(const TEvent& event);
 // whose stored date is no calendar date is left out (see CanExport); a file that
 // cannot be created or written raises std::runtime_error with the reason. Gives the
 // events left out. A calendar must hold an event: the caller writes none without one.
+// kindKeys are the stored kind keys by event id; an event without one is "other".
 TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events,
-                             const QDateTime& stamp = QDateTime::currentDateTimeUtc());
+                             const QDateTime& stamp = QDateTime::currentDateTimeUtc(),
+                             const TOccasionKeys& kindKeys = {});

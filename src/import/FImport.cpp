@@ -2,6 +2,7 @@
 #include "ui_FImport.h"
 
 #include "dialogs/FCategory.h"
+#include "dialogs/UBackupFirst.h"
 #include "dialogs/UDialogControls.h"
 #include "formats/UCsvImport.h"
 #include "formats/UDateText.h"
@@ -385,6 +386,8 @@ void TfrmImport::btnImportClick()
         events.push_back(std::move(event));
     }
 
+    // A backup first, so that an import of the wrong file can be undone.
+    if (!BackUpFirst(Platform(), QStringLiteral("インポート"))) return;
     // Every row or none: a failure stores nothing and leaves the dialog as it is.
     TEvent::ImportAll(events);
 

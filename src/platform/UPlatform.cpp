@@ -11,6 +11,7 @@ void TPlatform::Guard(const std::function<void()>& command) noexcept
             command();
         } catch (const std::exception& failure) {
             ShowError(FailureText(failure));
+            if (FFailureHook) FFailureHook(failure);
         } catch (...) {
             ShowError(QStringLiteral("予期しないエラーが発生しました。"));
         }

@@ -56,6 +56,14 @@ public:
     // Runs one user command. A failure ends the command and is shown in the error
     // box; nothing escapes into the event loop.
     void Guard(const std::function<void()>& command) noexcept;
+
+    // Runs after a failed command has been shown in the error box (the main window
+    // checks the data file when the failure says it is damaged).
+    using TFailureHook = std::function<void(const std::exception&)>;
+    void SetFailureHook(TFailureHook hook) { FFailureHook = std::move(hook); }
+
+private:
+    TFailureHook FFailureHook;
 };
 
 // The message text of a failure, as the user sees it.

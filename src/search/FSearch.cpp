@@ -3,6 +3,7 @@
 
 #include "common/UCalendar.h"
 #include "common/UDatePattern.h"
+#include "common/UOccasionKind.h"
 #include "common/UWidthText.h"
 #include "dialogs/FEvent.h"
 #include "formats/UCsvExport.h"
@@ -13,6 +14,7 @@
 #include "platform/UCurrentRow.h"
 #include "platform/UFilledColumn.h"
 #include "storage/MCategory.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "views/UEventListModel.h"
 
@@ -123,6 +125,7 @@ void TfrmSearch::ClearAll()
          {ui->edtFromYear, ui->edtFromMonth, ui->edtFromDay, ui->edtToYear, ui->edtToMonth, ui->edtToDay, ui->edtTitle})
         edit->clear();
     LoadCategories();
+    LoadKinds();
     ui->edtContent->clear();
     // The last result goes too, so that an export after clearing writes what the
     // list shows: nothing.
@@ -145,6 +148,16 @@ void TfrmSearch::LoadCategories()
     ui->cmbCategory->setCurrentIndex(-1);
 }
 
+void TfrmSearch::LoadKinds()
+{
+    ui->cmbKind->clear();
+    // すべて, without a value, applies no kind criterion.
+    ui->cmbKind->addItem(QStringLiteral("すべて"));
+    for (const TOccasionKind kind : OccasionKindsInOrder)
+        ui->cmbKind->addItem(OccasionKindName(kind), static_cast<int>(kind));
+    ui->cmbKind->setCurrentIndex(0);
+}
+
 void TfrmSearch::btnSearchClick()
 {
     TEventCondition condition;
@@ -153,6 +166,8 @@ void TfrmSearch::btnSearchClick()
     if (const QVariant categoryId = ui->cmbCategory->currentData(); categoryId.isValid())
         condition.CategoryId = categoryId.toInt();
     if (!ui->edtContent->text().isEmpty()) condition.Content = ui->edtContent->text();
+    if (const QVariant kind = ui->cmbKind->currentData(); kind.isValid())
+        condition.Kind = static_cast<TOccasionKind>(kind.toInt());
     const TBusyCursor busy;
     LoadEvents(condition);
     FCondition = condition;
@@ -324,8 +339,13 @@ void TfrmSearch::btnExportClick()
     if (QFileInfo::exists(*fileName) &&
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
-    const TLeftOutEvents leftOut =
-        ics ? WriteExport(*fileName, [&] { return ExportIcsFile(*fileName, events); }) : ExportCsv(*fileName);
+    const TLeftOutEvents leftOut = ics
+        ? WriteExport(*fileName,
+                      [&] {
+                          return ExportIcsFile(*fileName, events, QDateTime::currentDateTimeUtc(),
+                                               TOccasion::AllStoredKeys());
+                      })
+        : ExportCsv(*fileName);
     QString text = QString::number(FEventModel->Count() - int(leftOut.size())) +
         QStringLiteral("件のデータをエクスポートしました。");
     if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(leftOut);

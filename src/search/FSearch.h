@@ -37,6 +37,8 @@ private:
 
     void ClearAll();
     void LoadCategories();
+    // すべて and each kind, すべて chosen.
+    void LoadKinds();
     // Checks the two ends of the date range; true when the search may run, with the
     // given ends set as the condition's FromDate and ToDate.
     bool ValidateDates(TEventCondition& condition);

@@ -1,5 +1,6 @@
 #include "storage/MDataBaseCommon.h"
 #include "storage/MDataBaseQuery.h"
+#include "storage/MOccasion.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -27,6 +28,8 @@ bool EDataBaseError::IsLocked() const { return ResultCode() == SQLITE_BUSY || Re
 bool EDataBaseError::IsNotADatabase() const { return ResultCode() == SQLITE_NOTADB; }
 
 bool EDataBaseError::IsDamaged() const { return ResultCode() == SQLITE_CORRUPT; }
+
+bool EDataBaseError::IsDiskFull() const { return ResultCode() == SQLITE_FULL; }
 
 bool EDataBaseError::IsSchemaMismatch() const { return FExtendedResultCode == SQLITE_ERROR; }
 
@@ -92,9 +95,16 @@ const std::array<const char*, 5> SchemaStatements = {
     "NOT NULL DEFAULT CURRENT_TIMESTAMP, updated_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP);",
 };
 
+// The events due on a day are found by their notice days and then by the month-day range
+// those days reach, so that a reminder run reads only the candidate rows.
+const char* const NoticeDaysIndexStatement =
+    "CREATE INDEX IF NOT EXISTS index_events_on_notice_days_date_ind ON events(notice_days, date_ind);";
+
 void CreateSchema(TDbConnection& connection)
 {
     for (const char* sql : SchemaStatements) connection.ExecSQL(sql);
+    connection.ExecSQL(NoticeDaysIndexStatement);
+    connection.ExecSQL(OccasionSchemaStatement);
 }
 
 bool HasEventTables()

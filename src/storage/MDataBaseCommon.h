@@ -51,6 +51,8 @@ public:
     // A statement names a table or a column that the file does not have: a database,
     // but not one with the program's tables.
     bool IsSchemaMismatch() const;
+    // The disk (or the file's size limit) has no room for what was written.
+    bool IsDiskFull() const;
 
 private:
     int FExtendedResultCode;
@@ -114,6 +116,8 @@ private:
 
 // The five schema statements, in the order they run at every start.
 extern const std::array<const char*, 5> SchemaStatements;
+// Created beside the five schema objects, after them.
+extern const char* const NoticeDaysIndexStatement;
 void CreateSchema(TDbConnection& connection);
 // Whether the database of DbConnection has the tables events and categories: a
 // reader that may not create them asks this first.

@@ -4,12 +4,14 @@
 #include "storage/MBatchInsert.h"
 #include "storage/MCategory.h"
 #include "storage/MDataBaseQuery.h"
+#include "storage/MOccasion.h"
 
 #include <QHash>
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -86,6 +88,25 @@ std::optional<TNonLeapYearProc> TLeapDayRule::AlsoHolds(const QDate& day)
     return AlsoHolds(MonthDay(day), IsLeapYear(day.year()));
 }
 
+namespace {
+
+// The notice days that reach every day of a year; more read as these.
+constexpr int NoticeYear = 365;
+
+} // namespace
+
+QDate TNoticeRule::DueDay(const QDate& today, int dateInd, TNonLeapYearProc proc, int noticeDays)
+{
+    if (!today.isValid() || noticeDays < 0) return {};
+    const QDate last = today.addDays(std::min(noticeDays, NoticeYear));
+    // today .. today + 365 reaches at most into the next year.
+    for (int year = today.year(); year <= last.year(); ++year) {
+        const QDate day = TLeapDayRule::FallingDay(year, dateInd, proc);
+        if (day.isValid() && today <= day && day <= last) return day;
+    }
+    return {};
+}
+
 // Column positions of a result, found by name once per statement.
 struct TEvent::TColumns {
     explicit TColumns(const TQuery& q)
@@ -97,6 +118,12 @@ struct TEvent::TColumns {
     }
     int id, title, content, date, dateInd, nonLeapYearProc, noticeDays, categoryId, createdAt;
 };
+
+QString TEventOccurrence::Occasion() const
+{
+    if (OneOffDay) return QString::fromUtf16(OneOffDay);
+    return Event ? OccasionOn(Kind, Event->Year(), Day) : QString();
+}
 
 void TEvent::SetDate(int date)
 {
@@ -281,6 +308,7 @@ TEventList TEvent::Select(const TEventCondition& condition)
     if (!c.Title.isEmpty()) add("title LIKE :Title ESCAPE '\\'");
     if (c.CategoryId != -1) add("category_id = :CategoryId");
     if (!c.Content.isEmpty()) add("content LIKE :Content ESCAPE '\\'");
+    if (c.Kind) add(OccasionKindClause(*c.Kind).c_str());
 
     auto q = query::New(std::string(ListSql) + where + " ORDER BY date ASC, sort_order ASC" + ";");
     if (c.FromDate != -1) query::BindInt(q, ":FromDate", c.FromDate);
@@ -288,6 +316,7 @@ TEventList TEvent::Select(const TEventCondition& condition)
     if (!c.Title.isEmpty()) query::BindText(q, ":Title", LikeText(c.Title));
     if (c.CategoryId != -1) query::BindInt(q, ":CategoryId", c.CategoryId);
     if (!c.Content.isEmpty()) query::BindText(q, ":Content", LikeText(c.Content));
+    if (c.Kind && *c.Kind != TOccasionKind::Other) query::BindText(q, ":Kind", OccasionKindKey(*c.Kind));
     return ReadList(q);
 }
 
@@ -300,6 +329,7 @@ TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
     if (condition.ToDate != -1) sql += " AND date <= :ToDate";
     if (!condition.Title.isEmpty()) sql += " AND title LIKE :Title ESCAPE '\\'";
     if (!condition.Content.isEmpty()) sql += " AND content LIKE :Content ESCAPE '\\'";
+    if (condition.Kind) sql += " AND " + OccasionKindClause(*condition.Kind);
     // "+date": the few rows found are sorted afterwards; walking the whole table in the order of
     // the date index would read its rows out of order, a hundred times slower.
     sql += " ORDER BY +date ASC, events.id ASC;";
@@ -309,6 +339,8 @@ TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
     if (condition.ToDate != -1) query::BindInt(q, ":ToDate", condition.ToDate);
     if (!condition.Title.isEmpty()) query::BindText(q, ":Title", LikeText(condition.Title));
     if (!condition.Content.isEmpty()) query::BindText(q, ":Content", LikeText(condition.Content));
+    if (condition.Kind && *condition.Kind != TOccasionKind::Other)
+        query::BindText(q, ":Kind", OccasionKindKey(*condition.Kind));
     return ReadList(q);
 }
 
@@ -438,6 +470,62 @@ std::vector<QDate> TEvent::SelectDaysWithEvents(const QDate& first, const QDate&
         if (found) days.push_back(day);
     }
     return days;
+}
+
+TEventOccurrenceList TEvent::SelectDue(const QDate& day)
+{
+    TEventOccurrenceList occurrences;
+    if (!day.isValid() || day > QDate(9999, 12, 31) || day < QDate(1, 1, 1)) return occurrences;
+
+    // The notice days of a row say how far its month-day may lie ahead: for each number of
+    // days n the rows with n notice days are looked up in the month-days of day .. day + n
+    // (two ranges over the year end), by one seek of the index on notice days and month-day.
+    // 365 and more reach every day: one statement reads them all, through the same index
+    // (the "+" keeps the engine from taking the month-day index, which would read every row).
+    auto withDays =
+        query::New(std::string(ListSql) + "WHERE notice_days = :NoticeDays AND date_ind BETWEEN :From AND :To;");
+    auto withAYear = query::New(std::string(ListSql) + "WHERE notice_days >= " + std::to_string(NoticeYear) +
+                                " AND +date_ind BETWEEN :From AND :To;");
+    for (int days = 0; days <= NoticeYear; ++days) {
+        TQuery& q = days < NoticeYear ? withDays : withAYear;
+        const auto [start, end] = ClampSpan(day, day.addDays(days));
+        for (QDate from = start; from <= end; from = QDate(from.year() + 1, 1, 1)) {
+            const QDate to = std::min(end, QDate(from.year(), 12, 31));
+            int lowest = MonthDay(from);
+            int highest = MonthDay(to);
+            if (!IsLeapYear(from.year()) && lowest <= 301 && highest >= 228) {
+                lowest = std::min(lowest, 229);
+                highest = std::max(highest, 229);
+            }
+            if (days < NoticeYear) query::BindInt(q, ":NoticeDays", days);
+            query::BindInt(q, ":From", lowest);
+            query::BindInt(q, ":To", highest);
+            for (auto& event : ReadList(q)) {
+                const QDate due =
+                    TNoticeRule::DueDay(day, event->StoredDateInd(), event->NonLeapYearProc(), event->NoticeDays());
+                // A row reached by both ranges of a span over the year end is kept once.
+                if (due.isValid() && from <= due && due <= to) occurrences.push_back({due, std::move(event)});
+            }
+            q.reset();
+        }
+    }
+    // As the span lists sort: by the day, then the recorded date, then the category's position,
+    // the keys made once rather than at every comparison.
+    QHash<int, int> position;
+    for (const auto& category : TCategory::AllOrderBySortOrder()) position.insert(category->Id(), position.size());
+    using TKey = std::tuple<qint64, int, int, int>;
+    std::vector<std::pair<TKey, size_t>> order;
+    order.reserve(occurrences.size());
+    for (size_t i = 0; i < occurrences.size(); ++i) {
+        const TEvent& event = *occurrences[i].Event;
+        order.emplace_back(
+            TKey{occurrences[i].Day.toJulianDay(), event.Date(), position.value(event.CategoryId()), event.Id()}, i);
+    }
+    std::sort(order.begin(), order.end());
+    TEventOccurrenceList sorted;
+    sorted.reserve(occurrences.size());
+    for (const auto& [key, i] : order) sorted.push_back(std::move(occurrences[i]));
+    return sorted;
 }
 
 void TEvent::Save()

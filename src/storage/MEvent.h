@@ -2,6 +2,7 @@
 // One event, its two date encodings, the 29 February rule, and every statement run
 // on the table events.
 #include "common/UCalendar.h"
+#include "common/UOccasionKind.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/UTypes.h"
 
@@ -36,6 +37,16 @@ public:
     static std::optional<TNonLeapYearProc> AlsoHolds(const QDate& day);
 };
 
+// When an event reminds: it is due on day T when one of its days (by its 29 February
+// rule) falls in T .. T + its notice days. -1 (and any other negative value) reminds
+// never; more than 365 days reads as 365, which already makes every day a due day.
+class TNoticeRule {
+public:
+    // The first day in today .. today + noticeDays on which an event of the month-day
+    // dateInd falls; a null date when it is not due on today.
+    static QDate DueDay(const QDate& today, int dateInd, TNonLeapYearProc proc, int noticeDays);
+};
+
 // Search criteria; a criterion holding its "not set" value (-1, empty) is ignored.
 struct TEventCondition {
     int FromDate = -1; // inclusive lower bound of the full date
@@ -43,6 +54,8 @@ struct TEventCondition {
     QString Title;     // part of the title
     int CategoryId = -1;
     QString Content; // part of the detail text
+    // The kind; その他 also finds the events whose stored kind this version does not know.
+    std::optional<TOccasionKind> Kind;
 };
 
 // What makes a stored row break the meaning of the events table. Only another tool or
@@ -57,10 +70,18 @@ enum TRowFault : unsigned {
 class TEvent;
 using TEventList = TObjectList<TEvent>;
 
-// One event falling on one day of a span (the day it falls on by the 29 February rule).
+// One event falling on one day of a span (the day it falls on by the 29 February rule, or
+// one of a memorial's one-off days), with its kind and what that day is for it ("満3歳",
+// "四十九日"; empty when nothing).
 struct TEventOccurrence {
     QDate Day;
     std::unique_ptr<TEvent> Event;
+    TOccasionKind Kind = TOccasionKind::Other;
+    // The name of the memorial's one-off day this is (四十九日, 百か日); null for the event's own day.
+    const char16_t* OneOffDay = nullptr;
+    // What the day is for the event, made when asked, so that a long list costs no text
+    // for the rows never shown.
+    QString Occasion() const;
 };
 using TEventOccurrenceList = std::vector<TEventOccurrence>;
 
@@ -149,6 +170,10 @@ public:
     // The days of first..last (the same span as SelectByDayRange) on which at least one event
     // falls, in order. Reads no event: one look-up of the month-day index for each day.
     static std::vector<QDate> SelectDaysWithEvents(const QDate& first, const QDate& last);
+    // The events due on the day (TNoticeRule), each with the first day it falls on from
+    // there; sorted as SelectByDayRange. Reads only the rows whose notice days reach their
+    // month-day, through the index on notice days and month-day.
+    static TEventOccurrenceList SelectDue(const QDate& day);
 
     // Inserts this event as a new row and reads the row back, both in one unit of work
     // (nested in the caller's, when one is open): a failure stores nothing and leaves

@@ -22,7 +22,7 @@ struct TMeasureKey {
 TMeasureKey KeyOf(TUpcomingMeasure measure)
 {
     switch (measure) {
-    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "640"};
+    case TUpcomingMeasure::FormWidth: return {"FormUpcomingWidth", "740"};
     case TUpcomingMeasure::FormHeight: return {"FormUpcomingHeight", "400"};
     case TUpcomingMeasure::DayWidth: return {"UpcomingDayWidth", "130"};
     case TUpcomingMeasure::UntilWidth: return {"UpcomingUntilWidth", "60"};
@@ -31,7 +31,7 @@ TMeasureKey KeyOf(TUpcomingMeasure measure)
     case TUpcomingMeasure::CategoryWidth: return {"UpcomingCategoryWidth", "80"};
     case TUpcomingMeasure::TitleWidth: return {"UpcomingTitleWidth", "200"};
     }
-    return {"FormUpcomingWidth", "640"};
+    return {"FormUpcomingWidth", "740"};
 }
 
 } // namespace
@@ -120,6 +120,18 @@ void TSettings::SetApplicationVersion(const QString& value)
     WriteSetting(QStringLiteral("ApplicationVersion"), value);
 }
 
+int TSettings::GetEventOccasionWidth()
+{
+    return ReadInteger(QStringLiteral("EventOccasionWidth"), QStringLiteral("120"));
+}
+
+void TSettings::SetEventOccasionWidth(int value)
+{
+    const QString text = QString::number(value);
+    if (ReadSetting(QStringLiteral("EventOccasionWidth"), QStringLiteral("120")) != text)
+        WriteSetting(QStringLiteral("EventOccasionWidth"), text);
+}
+
 int TSettings::GetUpcomingMeasure(TUpcomingMeasure measure)
 {
     const auto key = KeyOf(measure);
@@ -133,4 +145,16 @@ void TSettings::SetUpcomingMeasure(TUpcomingMeasure measure, int value)
     const QString text = QString::number(value);
     if (ReadSetting(QLatin1String(key.Key), QLatin1String(key.Default)) != text)
         WriteSetting(QLatin1String(key.Key), text);
+}
+
+QTime TSettings::GetNotifyTime()
+{
+    const QTime time =
+        QTime::fromString(ReadSetting(QStringLiteral("NotifyTime"), QStringLiteral("09:00")), QStringLiteral("HH:mm"));
+    return time.isValid() ? time : QTime(9, 0);
+}
+
+void TSettings::SetNotifyTime(const QTime& value)
+{
+    WriteSetting(QStringLiteral("NotifyTime"), value.toString(QStringLiteral("HH:mm")));
 }

@@ -5,6 +5,7 @@
 #include "storage/UTypes.h"
 
 #include <QString>
+#include <QTime>
 #include <cstdint>
 
 // The measurements of the upcoming-events window: its size and the widths of its six columns.
@@ -57,10 +58,18 @@ public:
     // for the date columns).
     static QString ShownEventDateFormat();
     static QString ShownTargetDateFormat();
+    // The width of the day list's column 節目. Stored only when it differs from the stored
+    // one or, with no row, from its default, so that only a drag of the column adds the key.
+    static int GetEventOccasionWidth();
+    static void SetEventOccasionWidth(int value);
 
     // The upcoming-events window's measurements, each under a key of its own. A value is
     // stored only when it differs from the stored one or, with no row, from its default: a
     // user who never changes the window keeps the table as it was.
     static int GetUpcomingMeasure(TUpcomingMeasure measure);
+    // The time of day of the daily reminders ("NotifyTime", "HH:mm"; 9:00 when unset or
+    // unreadable). Written only when the user chooses a time.
+    static QTime GetNotifyTime();
+    static void SetNotifyTime(const QTime& value);
     static void SetUpcomingMeasure(TUpcomingMeasure measure, int value);
 };

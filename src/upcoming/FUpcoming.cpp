@@ -9,16 +9,20 @@
 #include "storage/MCategory.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "upcoming/UUpcomingModel.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <iterator>
 
 namespace {
 
-// The measurement of each column, in column order.
+// The measurement of each column, in column order; the notice column after them keeps
+// the width of its texts.
 constexpr TUpcomingMeasure ColumnMeasures[] = {
     TUpcomingMeasure::DayWidth,      TUpcomingMeasure::UntilWidth,    TUpcomingMeasure::YearsWidth,
     TUpcomingMeasure::RecordedWidth, TUpcomingMeasure::CategoryWidth, TUpcomingMeasure::TitleWidth,
@@ -26,6 +30,15 @@ constexpr TUpcomingMeasure ColumnMeasures[] = {
 // The title, the last column, fills the list.
 constexpr int TitleColumn = TUpcomingModel::colTitle;
 static_assert(ColumnMeasures[TitleColumn] == TUpcomingMeasure::TitleWidth);
+constexpr int MeasuredColumns = int(std::size(ColumnMeasures));
+static_assert(MeasuredColumns == TUpcomingModel::colNotice);
+
+// The day whose due events the list shows: "2027年2月27日(土)に通知するもの".
+QString DueText(const QDate& first)
+{
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return QStringLiteral("%1に通知するもの").arg(japanese.toString(first, QStringLiteral("yyyy年M月d日(ddd)")));
+}
 
 // Which days the list covers: "2027年2月27日(土)から3日間". A span cut short by the
 // last day there is counts only the days listed.
@@ -55,6 +68,7 @@ TfrmUpcoming::TfrmUpcoming(TPlatform& platform, TfrmEvent& frmEvent, QWidget* pa
 
     connect(ui->spnDays, &QSpinBox::valueChanged, this, [this] { Guard([this] { LoadEvents(); }); });
     connect(ui->cmbCategory, &QComboBox::currentIndexChanged, this, [this] { Guard([this] { LoadEvents(); }); });
+    connect(ui->chkDueOnly, &QCheckBox::toggled, this, [this] { Guard([this] { LoadEvents(); }); });
     connect(ui->grdUpcoming->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { Guard([this, current] { grdUpcomingSelectCell(current.row()); }); });
     connect(ui->grdUpcoming, &QAbstractItemView::doubleClicked, this, [this] { Guard([this] { grdUpcomingOpen(); }); });
@@ -116,10 +130,25 @@ void TfrmUpcoming::LoadEvents()
     // A span over the new year is read in one statement per year: a commit between
     // them would list an event moved across the new year twice or not at all.
     const TReadTransaction reading;
-    // The list stops at 9999-12-31, as the day list does; the label says so.
-    ui->lblSpan->setText(SpanText(FFirstDay, int(FFirstDay.daysTo(std::min(last, QDate(9999, 12, 31)))) + 1));
-    FModel->Reset(TEvent::SelectByDayRange(FFirstDay, last, ui->cmbCategory->currentData().toInt()), FFirstDay,
-                  Platform().Today(), TSettings::ShownTargetDateFormat(), TSettings::ShownEventDateFormat());
+    const int categoryId = ui->cmbCategory->currentData().toInt();
+    // The due events reach as far as each event's notice days: the number of days plays
+    // no part then.
+    const bool dueOnly = ui->chkDueOnly->isChecked();
+    ui->spnDays->setEnabled(!dueOnly);
+    TEventOccurrenceList occurrences;
+    if (dueOnly) {
+        ui->lblSpan->setText(DueText(FFirstDay));
+        occurrences = TOccasion::SelectDue(FFirstDay);
+        if (categoryId != -1)
+            std::erase_if(occurrences,
+                          [categoryId](const TEventOccurrence& o) { return o.Event->CategoryId() != categoryId; });
+    } else {
+        // The list stops at 9999-12-31, as the day list does; the label says so.
+        ui->lblSpan->setText(SpanText(FFirstDay, int(FFirstDay.daysTo(std::min(last, QDate(9999, 12, 31)))) + 1));
+        occurrences = TOccasion::SelectByDayRange(FFirstDay, last, categoryId);
+    }
+    FModel->Reset(std::move(occurrences), FFirstDay, Platform().Today(), TSettings::ShownTargetDateFormat(),
+                  TSettings::ShownEventDateFormat());
     if (TSettings::GetJapaneseEraDates()) {
         WidenColumnToShow(*ui->grdUpcoming, TUpcomingModel::colDay, LongestEraDate(EraLabelPattern()));
         WidenColumnToShow(*ui->grdUpcoming, TUpcomingModel::colRecorded, LongestEraDate(EraColumnPattern()));
@@ -197,8 +226,10 @@ void TfrmUpcoming::ApplyMeasures()
     KeepOnScreen(*this);
     FAppliedSize = size();
     QHeaderView* header = ui->grdUpcoming->horizontalHeader();
-    for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
+    for (int column = 0; column < MeasuredColumns; ++column)
         if (column != TitleColumn) header->resizeSection(column, TSettings::GetUpcomingMeasure(ColumnMeasures[column]));
+    header->resizeSection(TUpcomingModel::colNotice,
+                          header->fontMetrics().horizontalAdvance(QStringLiteral("● 365日前")) + 16);
     FTitleColumn->SetWidth(TSettings::GetUpcomingMeasure(ColumnMeasures[TitleColumn]));
 }
 
@@ -209,7 +240,7 @@ void TfrmUpcoming::StoreMeasures()
     TSettings::SetUpcomingMeasure(TUpcomingMeasure::FormHeight, kept.height());
     const QHeaderView* header = ui->grdUpcoming->horizontalHeader();
     // The title's own width, not the room it fills on screen.
-    for (int column = 0; column < TUpcomingModel::ColumnCount; ++column)
+    for (int column = 0; column < MeasuredColumns; ++column)
         TSettings::SetUpcomingMeasure(ColumnMeasures[column],
                                       column == TitleColumn ? FTitleColumn->Width() : header->sectionSize(column));
 }

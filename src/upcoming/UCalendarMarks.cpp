@@ -4,6 +4,7 @@
 #include "platform/UPlatform.h"
 #include "storage/MDataBaseCommon.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include <QCalendarWidget>
 #include <QTextCharFormat>
@@ -29,7 +30,7 @@ void TCalendarMarks::Update()
     // would mark an event moved within the month on both days.
     {
         const TReadTransaction reading;
-        FMarked = TEvent::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
+        FMarked = TOccasion::SelectDaysWithEvents(first, first.addMonths(1).addDays(-1));
     }
     MarkHolidays(first);
     for (const QDate& day : FMarked) {

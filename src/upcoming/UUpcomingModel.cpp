@@ -1,6 +1,7 @@
 #include "upcoming/UUpcomingModel.h"
 
 #include "common/UDatePattern.h"
+#include "common/UNoticeText.h"
 #include "common/UOccasionText.h"
 #include "views/UEventListModel.h"
 
@@ -24,17 +25,21 @@ const TEventOccurrence* TUpcomingModel::OccurrenceAt(int row) const
     return &FOccurrences[size_t(row)];
 }
 
+bool TUpcomingModel::IsDue(int row) const
+{
+    const TEventOccurrence* occurrence = OccurrenceAt(row);
+    if (!occurrence) return false;
+    const TEvent& event = *occurrence->Event;
+    return TNoticeRule::DueDay(FFirst, event.StoredDateInd(), event.NonLeapYearProc(), event.NoticeDays()) ==
+        occurrence->Day;
+}
+
 int TUpcomingModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(FOccurrences.size());
 }
 
 int TUpcomingModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
-QString TUpcomingModel::YearsText(const TEventOccurrence& occurrence)
-{
-    return YearsSinceText(occurrence.Day.year() - occurrence.Event->Year());
-}
 
 QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
 {
@@ -43,14 +48,21 @@ QVariant TUpcomingModel::data(const QModelIndex& index, int role) const
     const TEvent& event = *occurrence->Event;
     if (role == Qt::TextAlignmentRole && index.column() != colCategory && index.column() != colTitle)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (index.column() == colNotice && role == Qt::ToolTipRole) {
+        return IsDue(index.row()) ? QStringLiteral("この日から通知します (%1)").arg(NoticeDaysText(event.NoticeDays()))
+                                  : QStringLiteral("まだ通知しません (%1)").arg(NoticeDaysText(event.NoticeDays()));
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (index.column()) {
     case colDay: return FormatDatePattern(FDayPattern, occurrence->Day);
     case colUntil: return DaysUntilText(FFirst, occurrence->Day, FToday);
-    case colYears: return YearsText(*occurrence);
+    case colYears: return occurrence->Occasion();
     case colRecorded: return TEventListModel::DateText(event, FRecordedPattern);
     case colCategory: return event.CategoryName();
     case colTitle: return event.Title();
+    // A due row is marked before its notice, so that the due rows stand out in the column.
+    case colNotice:
+        return QString((IsDue(index.row()) ? QStringLiteral("● ") : QString()) + NoticeDaysText(event.NoticeDays()));
     default: return {};
     }
 }
@@ -65,6 +77,7 @@ QVariant TUpcomingModel::headerData(int section, Qt::Orientation orientation, in
     case colRecorded: return QStringLiteral("記録日");
     case colCategory: return QStringLiteral("カテゴリー");
     case colTitle: return QStringLiteral("タイトル");
+    case colNotice: return QStringLiteral("通知");
     default: return {};
     }
 }

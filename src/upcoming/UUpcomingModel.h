@@ -1,8 +1,9 @@
 #pragma once
 // The events falling on the coming days, shown as six read-only columns: the day an
-// event falls on, how far that day is from the first day of the list, the years since
-// the recorded date,
-// the recorded date, the category and the title. The model owns the rows it shows.
+// event falls on, how far that day is from the first day of the list, what the day is
+// for the event (経過: "満3歳", "三回忌", "四十九日", else the years since the recorded date),
+// the recorded date, the category, the title and the event's notice, marked where the row
+// is due on the first day. The model owns the rows it shows.
 #include "storage/MEvent.h"
 
 #include <QAbstractTableModel>
@@ -11,7 +12,7 @@
 class TUpcomingModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { colDay = 0, colUntil, colYears, colRecorded, colCategory, colTitle, ColumnCount };
+    enum TColumn { colDay = 0, colUntil, colYears, colRecorded, colCategory, colTitle, colNotice, ColumnCount };
 
     explicit TUpcomingModel(QObject* parent = nullptr);
 
@@ -28,8 +29,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The falling day's year minus the recorded year as "N年"; empty below 1.
-    static QString YearsText(const TEventOccurrence& occurrence);
+    // Whether the row's day is within its event's notice days from the list's first day.
+    bool IsDue(int row) const;
 
 private:
     TEventOccurrenceList FOccurrences;

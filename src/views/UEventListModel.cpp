@@ -13,10 +13,14 @@ void TEventListModel::SetDatePattern(const QString& datePattern)
     if (!FEvents.empty()) Q_EMIT dataChanged(index(0, colDate), index(Count() - 1, colDate));
 }
 
-void TEventListModel::Reset(TEventList&& events)
+void TEventListModel::Reset(TEventList&& events) { Reset(std::move(events), {}); }
+
+void TEventListModel::Reset(TEventList&& events, std::vector<QString>&& occasions)
 {
     beginResetModel();
     FEvents = std::move(events);
+    FOccasions = std::move(occasions);
+    FOccasions.resize(FEvents.size());
     endResetModel();
 }
 
@@ -35,7 +39,11 @@ const TEvent* TEventListModel::EventAt(int row) const
 
 int TEventListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
-int TEventListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int TEventListModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid()) return 0;
+    return FShowOccasions ? 4 : 3;
+}
 
 QString TEventListModel::DateText(const TEvent& event, const QString& datePattern)
 {
@@ -81,6 +89,7 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
     case colDate: return DateText(*event, FDatePattern);
     case colCategory: return event->CategoryName();
     case colTitle: return event->Title();
+    case colOccasion: return FOccasions[size_t(index.row())];
     default: return {};
     }
 }
@@ -92,6 +101,7 @@ QVariant TEventListModel::headerData(int section, Qt::Orientation orientation, i
     case colDate: return QStringLiteral("日付");
     case colCategory: return QStringLiteral("カテゴリー");
     case colTitle: return QStringLiteral("タイトル");
+    case colOccasion: return FShowOccasions ? QVariant(QStringLiteral("節目")) : QVariant();
     default: return {};
     }
 }

@@ -1,17 +1,19 @@
 #pragma once
 // A list of events shown as three read-only columns: the event's own date in a date
-// pattern, its category's name and its title. The model owns the events it shows and
+// pattern, its category's name and its title; the day list adds a fourth, what the day
+// is for the event (節目). The model owns the events it shows and
 // builds nothing per cell, so a list of a million events shows at once. Every change
 // of the rows is one call that tells the views itself.
 #include "storage/MEvent.h"
 
 #include <QAbstractTableModel>
 #include <memory>
+#include <vector>
 
 class TEventListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { colDate = 0, colCategory = 1, colTitle = 2 };
+    enum TColumn { colDate = 0, colCategory = 1, colTitle = 2, colOccasion = 3 };
 
     explicit TEventListModel(QObject* parent = nullptr);
 
@@ -19,6 +21,10 @@ public:
     void SetDatePattern(const QString& datePattern);
     // Shows these events, in this order, instead of the current ones.
     void Reset(TEventList&& events);
+    // The same with the text of each event's day, for the column 節目.
+    void Reset(TEventList&& events, std::vector<QString>&& occasions);
+    // Shows the column 節目 after the title. Off by default.
+    void SetShowOccasions(bool show) { FShowOccasions = show; }
     void Clear() { Reset({}); }
     // Puts event in place of the event of row.
     void ReplaceRow(int row, std::unique_ptr<TEvent> event);
@@ -49,6 +55,8 @@ public:
 
 private:
     TEventList FEvents;
+    std::vector<QString> FOccasions;
+    bool FShowOccasions = false;
     QString FDatePattern;
     QDate FShownDay;
     bool FMarkFaultyRows = false;

@@ -3,6 +3,7 @@
 // that writes and removes it.
 #include "MainWindowFixture.h"
 #include "app/UAutostart.h"
+#include "storage/MSettings.h"
 
 #include <QAction>
 #include <QDir>
@@ -60,14 +61,15 @@ TEST_F(AutostartTest, TheEntryIsWrittenValidForAnyProgramPathAndRemoved)
         const char* program;
         const char* exec;
     } cases[] = {
-        {"marlune-upcoming", "Exec=marlune-upcoming --notify"},
-        {"/usr/local/bin/marlune-upcoming", "Exec=/usr/local/bin/marlune-upcoming --notify"},
-        {"/opt/My Apps/marlune-upcoming", R"(Exec="/opt/My Apps/marlune-upcoming" --notify)"},
-        {R"(/opt/a"b$c\d`e/marlune-upcoming)", R"(Exec="/opt/a\\"b\\$c\\\\d\\`e/marlune-upcoming" --notify)"},
+        {"marlune-upcoming", "Exec=marlune-upcoming --notify --due"},
+        {"/usr/local/bin/marlune-upcoming", "Exec=/usr/local/bin/marlune-upcoming --notify --due"},
+        {"/opt/My Apps/marlune-upcoming", R"(Exec="/opt/My Apps/marlune-upcoming" --notify --due)"},
+        {R"(/opt/a"b$c\d`e/marlune-upcoming)", R"(Exec="/opt/a\\"b\\$c\\\\d\\`e/marlune-upcoming" --notify --due)"},
         // GLib looks for a program with a % as it is written (with %%): the shell starts it.
-        {"/opt/50%/marlune-upcoming", R"(Exec=sh -c "exec \\"\\$0\\" --notify" /opt/50%%/marlune-upcoming)"},
-        {R"(/opt/a b%"/marlune-upcoming)", R"(Exec=sh -c "exec \\"\\$0\\" --notify" "/opt/a b%%\\"/marlune-upcoming")"},
-        {"/opt/記念日/marlune-upcoming", "Exec=/opt/記念日/marlune-upcoming --notify"},
+        {"/opt/50%/marlune-upcoming", R"(Exec=sh -c "exec \\"\\$0\\" --notify --due" /opt/50%%/marlune-upcoming)"},
+        {R"(/opt/a b%"/marlune-upcoming)",
+         R"(Exec=sh -c "exec \\"\\$0\\" --notify --due" "/opt/a b%%\\"/marlune-upcoming")"},
+        {"/opt/記念日/marlune-upcoming", "Exec=/opt/記念日/marlune-upcoming --notify --due"},
     };
     const QString path = AutostartEntryPath();
     for (const auto& c : cases) {
@@ -122,7 +124,7 @@ TEST_F(AutostartTest, GLibStartsTheEntrysProgramWhereverItLies)
         QFile recorded(record);
         for (int wait = 0; wait < 100 && !recorded.exists(); ++wait) QThread::msleep(50);
         ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(recorded.readAll()), program + QStringLiteral("\n--notify\n"));
+        EXPECT_EQ(QString::fromUtf8(recorded.readAll()), program + QStringLiteral("\n--notify\n--due\n"));
         SetNotifyAtLogin(false, program);
     }
 }
@@ -151,7 +153,7 @@ TEST_F(MainWindowTest, NotifyAtLoginWritesAndRemovesTheAutostartEntryAndShowsWhe
 
     action->trigger();
     EXPECT_TRUE(action->isChecked());
-    EXPECT_TRUE(ExecLineOf(AutostartEntryPath()).endsWith("marlune-upcoming --notify"));
+    EXPECT_TRUE(ExecLineOf(AutostartEntryPath()).endsWith("marlune-upcoming --notify --due"));
 
     // The next start reads the state from the file; the settings keep only their own keys.
     Close();
@@ -179,4 +181,28 @@ TEST_F(MainWindowTest, AnAutostartEntryThatCannotBeWrittenIsReportedAndStaysOff)
     Action("actNotifyAtLogin").trigger();
     EXPECT_FALSE(Action("actNotifyAtLogin").isChecked());
     EXPECT_FALSE(NotifyAtLoginEnabled());
+}
+
+TEST_F(MainWindowTest, TheTimeOfTheRemindersIsStoredOnlyWhenChosenAndSaysWhenThereIsNoDailyTimer)
+{
+    Open();
+    QAction& action = Action("actNotifyTime");
+    EXPECT_EQ(action.text(), QStringLiteral("通知の時刻(&M)..."));
+    const QString noTimer = QStringLiteral("時刻を保存しました。このデスクトップには毎日決まった時刻に動かす仕組み "
+                                           "(systemd のユーザーセッション) がないため、お知らせはログイン時だけです。");
+    const QString refused = QStringLiteral("時刻は 0:00 から 23:59 までの「時:分」で入力してください。");
+    const auto stored = [this] { return QueryText("SELECT value FROM settings WHERE key = 'NotifyTime';"); };
+
+    // Cancelled, or a time that is none: nothing is stored.
+    platform.ExpectPrompt(QStringLiteral("通知の時刻"), std::nullopt);
+    action.trigger();
+    platform.ExpectPrompt(QStringLiteral("通知の時刻"), QStringLiteral("25:00")).ExpectMessage(refused);
+    action.trigger();
+    EXPECT_EQ(stored(), QString());
+
+    platform.ExpectPrompt(QStringLiteral("通知の時刻"), QStringLiteral("７:３０")).ExpectMessage(noTimer);
+    action.trigger();
+    platform.VerifyAllUsed();
+    EXPECT_EQ(stored(), QStringLiteral("07:30"));
+    EXPECT_EQ(TSettings::GetNotifyTime(), QTime(7, 30));
 }

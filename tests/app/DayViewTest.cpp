@@ -5,9 +5,11 @@
 #include "common/UVersion.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
+#include "views/UEventListModel.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -203,9 +205,10 @@ TEST_F(MainWindowTest, StoresWhatTheUserLeftAndRestoresItAtTheNextStart)
     EXPECT_TRUE(Action("actSortDesc").isChecked());
     EXPECT_EQ(Titles(Rows()), (QStringList{"new", "old"}));
     EXPECT_EQ(Grid().columnWidth(0), 111);
-    // The title shows at least as wide as stored, and fills the room beside the others.
+    // The title shows at least as wide as stored, and fills the room beside the others: the
+    // column 節目 after it ends at the list's edge.
     EXPECT_GE(Grid().columnWidth(2), 321);
-    EXPECT_TRUE(FillsTheList(Grid(), 2));
+    EXPECT_TRUE(FillsTheList(Grid(), TEventListModel::colOccasion));
     EXPECT_EQ(window->width(), 760);
     EXPECT_EQ(window->height(), 540);
     EXPECT_EQ(Detail().height(), detailHeight);
@@ -221,7 +224,7 @@ TEST_F(MainWindowTest, TheTitleTakesTheRoomTheWindowGainsAndOnlyADragChangesTheS
     };
     Open();
     window->resize(760, 540);
-    EXPECT_TRUE(FillsTheList(Grid(), 2));
+    EXPECT_TRUE(FillsTheList(Grid(), TEventListModel::colOccasion));
     EXPECT_GE(Grid().columnWidth(2), Grid().fontMetrics().horizontalAdvance(longTitle) + 8);
     // The first close writes the widths the columns were given, not the room shown.
     Close();
@@ -230,10 +233,10 @@ TEST_F(MainWindowTest, TheTitleTakesTheRoomTheWindowGainsAndOnlyADragChangesTheS
 
     // Dragged by the user: the date column's new width is stored, the title's stays.
     Open();
-    EXPECT_TRUE(FillsTheList(Grid(), 2));
+    EXPECT_TRUE(FillsTheList(Grid(), TEventListModel::colOccasion));
     DragColumnEdge(*Grid().horizontalHeader(), 0, 30);
     EXPECT_EQ(Grid().columnWidth(0), 110);
-    EXPECT_TRUE(FillsTheList(Grid(), 2));
+    EXPECT_TRUE(FillsTheList(Grid(), TEventListModel::colOccasion));
     window->resize(700, 500);
     Close();
     EXPECT_EQ(widths(),
@@ -271,7 +274,7 @@ TEST_F(MainWindowTest, TheDateCellTellsTheYearsSinceInItsTooltip)
     EXPECT_EQ(tooltip(2, 0), QStringLiteral("2030-04-06"));
     EXPECT_EQ(tooltip(0, 2), QStringLiteral("old"));
     EXPECT_EQ(Rows().size(), 3);
-    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.columnCount(), 4);
 
     // Counted from the year on show.
     Calendar().setSelectedDate(QDate(2031, 4, 6));
@@ -308,4 +311,58 @@ TEST_F(MainWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUntilThe
     window->resize(700, 500);
     Close();
     EXPECT_EQ(stored(), QStringLiteral("700x500"));
+}
+
+TEST_F(MainWindowTest, TheColumnOccasionSaysWhatTheDayIsAndListsAMemorialsOneOffDays)
+{
+    Seed([] {
+        const int c = AddTestCategory(QStringLiteral("家族"));
+        TOccasion::SetKind(AddTestEvent(1964, 4, 6, QStringLiteral("父"), c), TOccasionKind::Birthday);
+        TOccasion::SetKind(AddTestEvent(1999, 4, 6, QStringLiteral("結婚"), c), TOccasionKind::Wedding);
+        AddTestEvent(2001, 4, 6, QStringLiteral("入社"), c);
+        // 四十九日 of a death recorded 48 days before 6 April 2024.
+        TOccasion::SetKind(AddTestEvent(2024, 2, 18, QStringLiteral("祖母"), c, 0, QStringLiteral("法要")),
+                           TOccasionKind::Memorial);
+    });
+    Open();
+    EXPECT_EQ(Grid().model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("節目"));
+    EXPECT_EQ(
+        Rows(),
+        (QStringList{"1964-04-06|家族|父", "1999-04-06|家族|結婚", "2001-04-06|家族|入社", "2024-02-18|家族|祖母"}));
+    EXPECT_EQ(Occasions(), (QStringList{"満60歳 還暦", "25周年 銀婚式", "23年", "四十九日"}));
+    // The date's tooltip still counts the years.
+    EXPECT_EQ(Grid().model()->index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("60年前"));
+    // The one-off day's row is the event: its detail shows, and edit opens it.
+    ClickRow(3);
+    EXPECT_EQ(Detail().toPlainText(), QStringLiteral("法要"));
+
+    Calendar().setSelectedDate(QDate(2025, 4, 6));
+    EXPECT_EQ(Occasions(), (QStringList{"満61歳", "26周年", "24年"}));
+    Calendar().setSelectedDate(QDate(2025, 2, 18));
+    EXPECT_EQ(Rows(), QStringList{"2024-02-18|家族|祖母"});
+    EXPECT_EQ(Occasions(), QStringList{"一周忌"});
+}
+
+TEST_F(MainWindowTest, TheWidthOfTheColumnOccasionIsStoredOnlyOnceTheUserDragsIt)
+{
+    const auto stored = [this] {
+        return QueryText("SELECT COALESCE((SELECT value FROM settings WHERE key = 'EventOccasionWidth'), 'none');");
+    };
+    Open();
+    EXPECT_EQ(Grid().columnWidth(3), 120);
+    window->resize(760, 540);
+    Close();
+    EXPECT_EQ(stored(), QStringLiteral("none"));
+
+    Open();
+    DragColumnEdge(*Grid().horizontalHeader(), 3, 25);
+    EXPECT_EQ(Grid().columnWidth(3), 145);
+    Close();
+    EXPECT_EQ(stored(), QStringLiteral("145"));
+
+    Open();
+    EXPECT_EQ(Grid().columnWidth(3), 145);
+    EXPECT_TRUE(FillsTheList(Grid(), TEventListModel::colOccasion));
+    Close();
+    EXPECT_EQ(stored(), QStringLiteral("145"));
 }

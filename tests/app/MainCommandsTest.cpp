@@ -122,7 +122,9 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("イベント(&E)"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("表示(&V)"));
     EXPECT_EQ(ActionNames(menus[2]->menu()->actions()), QStringList{"actJapaneseEraDates"});
-    EXPECT_EQ(ActionNames(menus[0]->menu()->actions()), (QStringList{"actNotifyAtLogin", "-", "actExit"}));
+    EXPECT_EQ(
+        ActionNames(menus[0]->menu()->actions()),
+        (QStringList{"actSaveBackup", "actRestoreBackup", "-", "actNotifyAtLogin", "actNotifyTime", "-", "actExit"}));
     EXPECT_EQ(ActionNames(menus[1]->menu()->actions()),
               (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actUpcoming",
                            "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay",

@@ -2,6 +2,7 @@
 
 #include "common/UDataFolder.h"
 #include "support/TestDatabase.h"
+#include "views/UEventListModel.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -76,10 +77,19 @@ QStringList MainWindowTest::Rows()
     const QAbstractItemModel& model = *Grid().model();
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < model.columnCount(); ++c) cells << model.index(r, c).data().toString();
+        for (int c = 0; c <= TEventListModel::colTitle; ++c) cells << model.index(r, c).data().toString();
         rows << cells.join(u'|');
     }
     return rows;
+}
+
+QStringList MainWindowTest::Occasions()
+{
+    QStringList occasions;
+    const QAbstractItemModel& model = *Grid().model();
+    for (int r = 0; r < model.rowCount(); ++r)
+        occasions << model.index(r, TEventListModel::colOccasion).data().toString();
+    return occasions;
 }
 
 void MainWindowTest::ClickRow(int row)

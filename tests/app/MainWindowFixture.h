@@ -40,7 +40,10 @@ protected:
     QLabel& DateLabel();
     QAction& Action(const char* name);
     // The grid's rows as "date|category|title".
+    // "date|category|title" of each row.
     QStringList Rows();
+    // The column 節目 of each row.
+    QStringList Occasions();
     void ClickRow(int row);
 
     QTemporaryDir home;

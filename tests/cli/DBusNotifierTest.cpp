@@ -4,9 +4,12 @@
 #include "cli/UUpcomingOptions.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -32,12 +35,22 @@ class TFakeNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit TFakeNotifications(QStringList capabilities) : FCapabilities(std::move(capabilities)) { }
+    // answer: what the user does a moment after the notification shows: the key of an
+    // action, "closed" to close it, or nothing.
+    explicit TFakeNotifications(QStringList capabilities, QString answer = {})
+        : FCapabilities(std::move(capabilities)), FAnswer(std::move(answer))
+    {
+    }
 
     std::vector<TReceived> Received()
     {
         std::lock_guard lock(FMutex);
         return FReceived;
+    }
+    std::vector<uint> Closed()
+    {
+        std::lock_guard lock(FMutex);
+        return FClosed;
     }
 
 public Q_SLOTS:
@@ -47,11 +60,37 @@ public Q_SLOTS:
     {
         std::lock_guard lock(FMutex);
         FReceived.push_back({app, icon, summary, body, replaces, actions, hints, timeout});
-        return 1;
+        const uint id = uint(FReceived.size()) + 40;
+        if (!FAnswer.isEmpty()) {
+            QTimer::singleShot(200, this, [this, id] {
+                QDBusMessage signal = FAnswer == QLatin1String("closed")
+                    ? QDBusMessage::createSignal(Path, Service, QStringLiteral("NotificationClosed"))
+                    : QDBusMessage::createSignal(Path, Service, QStringLiteral("ActionInvoked"));
+                // Another notification's answer first: it is not this one's.
+                if (FAnswer == QLatin1String("closed"))
+                    signal.setArguments({id + 1, uint(2)});
+                else
+                    signal.setArguments({id + 1, FAnswer});
+                QDBusConnection(QStringLiteral("service")).send(signal);
+                if (FAnswer == QLatin1String("closed"))
+                    signal.setArguments({id, uint(2)});
+                else
+                    signal.setArguments({id, FAnswer});
+                QDBusConnection(QStringLiteral("service")).send(signal);
+            });
+        }
+        return id;
+    }
+    void CloseNotification(uint id)
+    {
+        std::lock_guard lock(FMutex);
+        FClosed.push_back(id);
     }
 
 private:
     const QStringList FCapabilities;
+    const QString FAnswer;
+    std::vector<uint> FClosed;
     std::mutex FMutex;
     std::vector<TReceived> FReceived;
 };
@@ -101,7 +140,8 @@ protected:
     QString address;
     QThread serviceThread;
     QStringList connections;
-    const TNotification notification{QStringLiteral("今後の記念日"), QStringLiteral("A <b> & \"C\"\nほか2件")};
+    const TNotification notification{QStringLiteral("今後の記念日"), QStringLiteral("A <b> & \"C\"\nほか2件"),
+                                     QDate(2025, 3, 10)};
 };
 
 } // namespace
@@ -209,6 +249,50 @@ TEST_F(DBusNotifierTest, TheSessionBusIsReachedOnlyWhenANotificationIsSent)
     EXPECT_TRUE(QDBusConnection(sessionName).isConnected());
     ASSERT_EQ(fake.Received().size(), 1u);
     EXPECT_EQ(fake.Received().front().Summary, notification.Summary);
+}
+
+TEST_F(DBusNotifierTest, OpenShowsMarluneOnTheDayCloseTakesTheNotificationAwayAndTheWaitEnds)
+{
+    const QStringList withActions{QStringLiteral("body"), QStringLiteral("actions")};
+    struct {
+        QStringList capabilities;
+        QString answer;
+        bool offered, opened, closed, waitedFull;
+    } cases[] = {
+        {withActions, QStringLiteral("open"), true, true, false, false},
+        {withActions, QStringLiteral("close"), true, false, true, false},
+        {withActions, QStringLiteral("closed"), true, false, false, false},
+        {withActions, QString(), true, false, false, true},
+        // A service without actions: nothing offered, nothing waited for.
+        {{QStringLiteral("body")}, QStringLiteral("open"), false, false, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString() + (c.offered ? " offered" : " not offered"));
+        TFakeNotifications fake(c.capabilities, c.answer);
+        Serve(fake);
+        TDBusNotifier notifier(Connect(QStringLiteral("client%1").arg(++n)));
+        std::vector<QDate> opened;
+        notifier.SetOpener([&opened](const QDate& day) { opened.push_back(day); });
+        notifier.SetAnswerWait(std::chrono::milliseconds(1500));
+        QElapsedTimer clock;
+        clock.start();
+        const uint id = notifier.Notify(notification);
+        notifier.WaitForAnswer(id, notification);
+        const qint64 waited = clock.elapsed();
+
+        ASSERT_EQ(fake.Received().size(), 1u);
+        EXPECT_EQ(fake.Received().front().Actions,
+                  c.offered ? QStringList({"open", "開く", "close", "閉じる"}) : QStringList());
+        EXPECT_EQ(opened, c.opened ? std::vector<QDate>{QDate(2025, 3, 10)} : std::vector<QDate>{});
+        EXPECT_EQ(fake.Closed(), c.closed ? std::vector<uint>{id} : std::vector<uint>{});
+        if (c.waitedFull)
+            EXPECT_GE(waited, 1500);
+        else
+            EXPECT_LT(waited, 1400);
+        QDBusConnection(QStringLiteral("service")).unregisterService(Service);
+        QDBusConnection(QStringLiteral("service")).unregisterObject(Path);
+    }
 }
 
 #include "DBusNotifierTest.moc"

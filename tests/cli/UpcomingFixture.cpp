@@ -4,10 +4,11 @@
 
 #include <QTextStream>
 
-void TRecordingNotifier::Notify(const TNotification& notification)
+uint TRecordingNotifier::Notify(const TNotification& notification)
 {
     if (!FailWith.isEmpty()) throw ECommandError(1, FailWith);
     Sent.push_back(notification);
+    return uint(Sent.size());
 }
 
 TRunResult UpcomingTest::Run(QStringList arguments)

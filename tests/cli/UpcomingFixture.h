@@ -12,7 +12,7 @@
 // Records the notifications; fails instead when told to.
 class TRecordingNotifier : public TNotifier {
 public:
-    void Notify(const TNotification& notification) override;
+    uint Notify(const TNotification& notification) override;
     std::vector<TNotification> Sent;
     QString FailWith; // not empty: raise this message instead of sending
 };

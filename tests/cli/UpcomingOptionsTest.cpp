@@ -40,6 +40,9 @@ TEST(UpcomingOptionsTest, EveryOptionIsReadWithItsValueApartOrAfterAnEqualsSign)
     EXPECT_EQ(ParseUpcomingArguments(Args("--days 1")).Days, 1);
     EXPECT_EQ(ParseUpcomingArguments(Args("--from 0001-01-01")).From, QDate(1, 1, 1));
     EXPECT_EQ(ParseUpcomingArguments({QStringLiteral("--category"), QString()}).Category, QString());
+    const TUpcomingOptions due = ParseUpcomingArguments(Args("--notify --due --from 2024-02-29 --category 家族"));
+    EXPECT_TRUE(due.Notify && due.Due);
+    EXPECT_FALSE(ParseUpcomingArguments({}).Due);
     EXPECT_TRUE(ParseUpcomingArguments(Args("--help")).Help);
     EXPECT_TRUE(ParseUpcomingArguments(Args("--version")).Version);
 }
@@ -71,6 +74,11 @@ TEST(UpcomingOptionsTest, ArgumentsItCannotUseFailWithTheirStatusAndAMessageNami
         // A notification has no output format, whichever comes first.
         {"--notify --format text", 2, "--format"},
         {"--format=json --notify", 2, "--notify"},
+        // The due events look as far ahead as each event's notice days, not a span.
+        {"--due --days 3", 2, "--days"},
+        {"--days=3 --due", 2, "--days"},
+        {"--due=yes", 2, "--due"},
+        {"--due --due", 2, "--due"},
         // Values that are not a real date or an allowed number.
         {"--from 2023-02-29", 1, "2023-02-29"},
         {"--from 2024-13-01", 1, "2024-13-01"},

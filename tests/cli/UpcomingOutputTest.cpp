@@ -5,6 +5,7 @@
 
 #include "cli/UUpcomingList.h"
 #include "common/UDisplayWidth.h"
+#include "storage/MOccasion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -181,7 +182,11 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
                            {QStringLiteral("category"), QStringLiteral("家族")},
                            {QStringLiteral("title"), QStringLiteral("A")},
                            {QStringLiteral("detail"), QStringLiteral("一行目\n二行目")},
-                           {QStringLiteral("holiday"), QString()}}));
+                           {QStringLiteral("holiday"), QString()},
+                           {QStringLiteral("noticeDays"), 0},
+                           {QStringLiteral("due"), false},
+                           {QStringLiteral("kind"), QStringLiteral("other")},
+                           {QStringLiteral("occasion"), QStringLiteral("24年")}}));
     const QJsonObject l301 = leap[4].toObject();
     EXPECT_EQ(l301[QStringLiteral("title")].toString(), QStringLiteral("L301"));
     EXPECT_EQ(l301[QStringLiteral("date")].toString(), QStringLiteral("2024-02-29"));
@@ -210,6 +215,57 @@ TEST_F(UpcomingOutputTest, JsonReadsBackAsAnArrayOfEventsWithEveryField)
     EXPECT_TRUE(read("2024-12-30")[4].toObject()[QStringLiteral("yearsSince")].isNull());
 
     EXPECT_EQ(read("2024-03-02"), QJsonArray());
+}
+
+TEST_F(UpcomingOutputTest, DueListsWhatIsDueOnTheFirstDayByEachEventsNoticeDays)
+{
+    const auto notice = [this](const char* title, int days) {
+        db.Connection().ExecSQL(
+            ("UPDATE events SET notice_days = " + std::to_string(days) + " WHERE title = '" + title + "';").c_str());
+    };
+    notice("A", 1);     // 28 February, tomorrow: due
+    notice("B", 1);     // the same, in another category
+    notice("L301", 2);  // 29 February of the leap year, in two days: due
+    notice("M", 2);     // 1 March, in three days: not yet
+    notice("Y", 365);   // a year ahead reaches every day
+    notice("Q", 309);   // 1 January next year, 309 days ahead: just due
+    notice("N", -1);    // never
+    notice("Lskip", 0); // not today
+
+    const auto rows = [this](QStringList arguments) {
+        const TRunResult r = Run(arguments << QStringLiteral("--format") << QStringLiteral("json"));
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        QStringList rows;
+        for (const auto& row : QJsonDocument::fromJson(r.Out.toUtf8()).array()) {
+            const QJsonObject o = row.toObject();
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(o[u"title"].toString(), o[u"date"].toString())
+                        .arg(o[u"daysUntil"].toInt())
+                        .arg(o[u"noticeDays"].toInt())
+                        .arg(o[u"due"].toBool() ? u"due" : u"-");
+        }
+        return rows;
+    };
+    EXPECT_EQ(rows({QStringLiteral("--due")}),
+              (QStringList{"A 2024-02-28 1 1 due", "B 2024-02-28 1 1 due", "L301 2024-02-29 2 2 due",
+                           "Y 2024-12-31 308 365 due", "Q 2025-01-01 309 309 due"}));
+    EXPECT_EQ(rows({QStringLiteral("--due"), QStringLiteral("--category"), QStringLiteral("家族")}),
+              (QStringList{"A 2024-02-28 1 1 due", "L301 2024-02-29 2 2 due", "Y 2024-12-31 308 365 due",
+                           "Q 2025-01-01 309 309 due"}));
+    // A day later A and B fall on the first day itself and M comes within its two days.
+    EXPECT_EQ(rows({QStringLiteral("--due"), QStringLiteral("--from"), QStringLiteral("2024-02-28")}),
+              (QStringList{"A 2024-02-28 0 1 due", "B 2024-02-28 0 1 due", "L301 2024-02-29 1 2 due",
+                           "M 2024-03-01 2 2 due", "Y 2024-12-31 307 365 due", "Q 2025-01-01 308 309 due"}));
+    // Without --due every row says whether it is due on the first day.
+    EXPECT_EQ(rows({QStringLiteral("--days"), QStringLiteral("4")}),
+              (QStringList{"A 2024-02-28 1 1 due", "B 2024-02-28 1 1 due", "Lskip 2024-02-29 2 0 -",
+                           "L228 2024-02-29 2 0 -", "L301 2024-02-29 2 2 due", "M 2024-03-01 3 2 -"}));
+
+    // Nothing due: one line that says so and names the day.
+    const TRunResult none = Run({QStringLiteral("--due"), QStringLiteral("--category"), QStringLiteral("仕事"),
+                                 QStringLiteral("--from"), QStringLiteral("2024-03-05")});
+    EXPECT_EQ(none.Status, 0);
+    EXPECT_EQ(none.Out, QStringLiteral("2024-03-05 に通知する記念日はありません\n"));
 }
 
 TEST_F(UpcomingOutputTest, TheNotificationListsTenEventsAndCountsTheRest)
@@ -329,4 +385,55 @@ TEST(UpcomingDayText, TheWeekdayIsFollowedByTheHolidaysName)
         {QDate(2019, 10, 22), u"2019-10-22(火・即位礼正殿の儀)"},
     };
     for (const auto& c : cases) EXPECT_EQ(UpcomingDayText(c.day), QString::fromUtf16(c.text));
+}
+
+TEST_F(UpcomingOutputTest, EveryOutputShowsWhatTheDayIsForEachKindAndAMemorialsOneOffDays)
+{
+    TOccasion::SetKind(a, TOccasionKind::Birthday);
+    const int wedding = db.AddEvent(1999, 12, 31, QStringLiteral("W"), family);
+    TOccasion::SetKind(wedding, TOccasionKind::Wedding);
+    // 四十九日 of a death on 2024-11-13 falls on 2024-12-31, 百か日 on 2025-02-20.
+    const int memorial = db.AddEvent(2024, 11, 13, QStringLiteral("祖母"), work);
+    TOccasion::SetKind(memorial, TOccasionKind::Memorial);
+
+    const auto run = [&](const char* from, const char* days, const char* format) {
+        QStringList arguments{QStringLiteral("--from"), QString::fromUtf8(from), QStringLiteral("--days"),
+                              QString::fromUtf8(days)};
+        if (format) arguments << QStringLiteral("--format") << QString::fromUtf8(format);
+        const TRunResult r = Run(arguments);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        return r.Out;
+    };
+    EXPECT_EQ(run("2024-12-30", "3", nullptr),
+              Lines({"2024-12-30(月)        当日   4年            (2020-12-30)  仕事  T ab line",
+                     "2024-12-31(火)        翌日   25年           (1999-12-31)  家族  Y",
+                     "2024-12-31(火)        翌日   25周年 銀婚式  (1999-12-31)  家族  W",
+                     "2024-12-31(火)        翌日   四十九日       (2024-11-13)  仕事  祖母",
+                     "2025-01-01(水・元日)  2日後  1年            (2024-01-01)  家族  Q",
+                     "2025-01-01(水・元日)  2日後                 (2030-01-01)  仕事  N"}));
+    EXPECT_EQ(run("2024-02-27", "2", "tsv"),
+              Lines({"日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル",
+                     "2024-02-28\t水\t明日\t満24歳\t2000-02-28\t家族\tA",
+                     "2024-02-28\t水\t明日\t24年\t2000-02-28\t仕事\tB"}));
+
+    const QJsonArray rows = QJsonDocument::fromJson(run("2024-12-31", "52", "json").toUtf8()).array();
+    QStringList seen;
+    for (const QJsonValue& row : rows) {
+        const QJsonObject o = row.toObject();
+        seen << o[QStringLiteral("date")].toString() + u' ' + o[QStringLiteral("title")].toString() + u' ' +
+                o[QStringLiteral("kind")].toString() + u' ' + o[QStringLiteral("occasion")].toString() + u' ' +
+                (o[QStringLiteral("yearsSince")].isNull() ? QStringLiteral("null")
+                                                          : QString::number(o[QStringLiteral("yearsSince")].toInt()));
+    }
+    EXPECT_EQ(seen,
+              (QStringList{"2024-12-31 Y other 25年 25", "2024-12-31 W wedding 25周年 銀婚式 25",
+                           "2024-12-31 祖母 memorial 四十九日 null", "2025-01-01 Q other 1年 1",
+                           "2025-01-01 N other  null", "2025-02-20 祖母 memorial 百か日 null"}));
+
+    // The notification's lines are the text's.
+    const TRunResult notified = Run({QStringLiteral("--from"), QStringLiteral("2025-02-20"), QStringLiteral("--days"),
+                                     QStringLiteral("1"), QStringLiteral("--notify")});
+    EXPECT_EQ(notified.Status, 0);
+    ASSERT_EQ(notifier.Sent.size(), 1u);
+    EXPECT_EQ(notifier.Sent[0].Body, QStringLiteral("2025-02-20(木)  当日  百か日  (2024-11-13)  仕事  祖母"));
 }

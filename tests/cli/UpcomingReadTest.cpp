@@ -54,11 +54,11 @@ bool ReadsTheTables(const std::string& sql)
 class TWriteCheckingNotifier : public TNotifier {
 public:
     explicit TWriteCheckingNotifier(TDbConnection& connection) : FConnection(connection) { }
-    void Notify(const TNotification&) override
+    uint Notify(const TNotification&) override
     {
         FConnection.ExecSQL("BEGIN EXCLUSIVE;");
         FConnection.ExecSQL("COMMIT;");
-        ++Sent;
+        return uint(++Sent);
     }
     int Sent = 0;
 

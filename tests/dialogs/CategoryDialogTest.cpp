@@ -4,6 +4,10 @@
 #include "DialogDriver.h"
 #include "dialogs/UCategoryItems.h"
 #include "storage/MCategory.h"
+#include "storage/UBackupFolder.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QAction>
 #include <QListView>
@@ -238,6 +242,42 @@ TEST_F(CategoryDialogTest, DeleteAsksOnlyForACategoryWithEventsAndTakesThemAlong
     EXPECT_EQ(StoredOrder(), QStringLiteral("c"));
     EXPECT_EQ(EventCount(), 1);
     EXPECT_EQ(db.ScalarInt("SELECT id FROM events;"), otherEvent);
+}
+
+TEST_F(CategoryDialogTest, DeletingACategoryWithEventsBacksUpFirstOrAsksToGoOnWithout)
+{
+    const auto ids = AddThree();
+    for (int day = 1; day <= 3; ++day) db.AddEvent(2024, 5, day, QStringLiteral("e"), ids[1]);
+    db.AddEvent(2024, 5, 9, QStringLiteral("other"), ids[2]);
+    const QString backups = TBackupFolder::OfDatabase(db.Path());
+    RunCategoryManager([&](TForm& form) {
+        platform.ExpectConfirm(DeleteQuestion(3), true);
+        ClickCategoryObject(form, 1, TCategoryItemObject::Name);
+        Click(Find<QPushButton>(form, QStringLiteral("btnDelete")));
+        CloseManager(form);
+    });
+    EXPECT_EQ(EventCount(), 1);
+    const auto files = TBackupFolder(backups).Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(TBackup::ReadSummary(files.front().Path).Events, 4);
+
+    // No backup can be made: the user chooses, and No leaves everything.
+    ASSERT_TRUE(QDir(backups).removeRecursively());
+    QFile inTheWay(backups);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    for (const bool goOn : {false, true}) {
+        RunCategoryManager([&](TForm& form) {
+            platform.ExpectConfirm(DeleteQuestion(1), true).ExpectConfirm(QString(), goOn);
+            ClickCategoryObject(form, 1, TCategoryItemObject::Name);
+            Click(Find<QPushButton>(form, QStringLiteral("btnDelete")));
+            CloseManager(form);
+        });
+        const QString question = platform.BoxTexts().back();
+        EXPECT_TRUE(question.contains(backups) && question.endsWith(QStringLiteral("バックアップなしで削除しますか？")))
+            << question.toStdString();
+        EXPECT_EQ(EventCount(), goOn ? 0 : 1);
+    }
 }
 
 TEST_F(CategoryDialogTest, DeleteSelectsTheFollowingRowElseTheNewLastRow)

@@ -51,7 +51,10 @@ QStringList TabChain(QWidget& first)
     QStringList names;
     QWidget* widget = &first;
     do {
-        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled())
+        // As Tab goes: a widget that hands its focus to another (the text of a combo that
+        // takes typed text) is passed over.
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
+            !widget->focusProxy())
             names << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget && widget != &first);

@@ -3,6 +3,9 @@
 // category manager.
 #include "DialogDriver.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
+
+#include <climits>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,6 +34,8 @@ struct TEditor {
           Rule(Find<QComboBox>(form, QStringLiteral("cmbNonLeapYearProc"))),
           Title(Find<QLineEdit>(form, QStringLiteral("edtTitle"))),
           Category(Find<QComboBox>(form, QStringLiteral("cmbCategory"))),
+          Notice(Find<QComboBox>(form, QStringLiteral("cmbNotice"))),
+          Kind(Find<QComboBox>(form, QStringLiteral("cmbKind"))),
           Content(Find<QPlainTextEdit>(form, QStringLiteral("memContent"))),
           Add(Find<QPushButton>(form, QStringLiteral("btnAdd"))),
           Update(Find<QPushButton>(form, QStringLiteral("btnUpdate"))),
@@ -54,6 +59,8 @@ struct TEditor {
     QComboBox& Rule;
     QLineEdit& Title;
     QComboBox& Category;
+    QComboBox& Notice;
+    QComboBox& Kind;
     QPlainTextEdit& Content;
     QPushButton& Add;
     QPushButton& Update;
@@ -291,6 +298,79 @@ TEST_F(EventDialogTest, AddStoresTheEventAsTypedWithTheChosenRuleOnlyFor29Februa
     }
 }
 
+TEST_F(EventDialogTest, TheNoticeChosenOrTypedIsStoredAndAnyOtherTextIsRefusedAtTheNoticeField)
+{
+    const QString refused =
+        QStringLiteral("通知は「通知しない」「当日」か、1 から 365 までの「N日前」にしてください。");
+    struct TCase {
+        const char16_t* typed; // nullptr: the choice at index choice
+        int choice;
+        int stored; // INT_MIN: refused
+    };
+    const TCase cases[] = {
+        {nullptr, 0, -1},     {nullptr, 1, 0},     {nullptr, 5, 10},  {u"5", 0, 5},          {u"5日前", 0, 5},
+        {u"１２日前", 0, 12}, {u" 365 ", 0, 365},  {u"0", 0, 0},      {u"当日", 0, 0},       {u"366", 0, INT_MIN},
+        {u"-1", 0, INT_MIN},  {u"$A", 0, INT_MIN}, {u"", 0, INT_MIN}, {u"明日", 0, INT_MIN},
+    };
+    for (const TCase& c : cases) {
+        const QString typed = c.typed ? QString::fromUtf16(c.typed) : QString();
+        SCOPED_TRACE(c.typed ? typed.toStdString() : std::to_string(c.choice));
+        db.Connection().ExecSQL("DELETE FROM events;");
+        RunAdd([&](TEditor& editor) {
+            editor.TypeDate(QStringLiteral("2024"), QStringLiteral("5"), QStringLiteral("10"));
+            TypeInto(editor.Title, QStringLiteral("母の誕生日"));
+            Choose(editor.Category, 1);
+            if (c.typed) {
+                TypeInto(*editor.Notice.lineEdit(), typed);
+            } else {
+                Choose(editor.Notice, c.choice);
+            }
+            if (c.stored == INT_MIN) {
+                platform.ExpectMessage(refused);
+                Click(editor.Add);
+                EXPECT_TRUE(editor.Form.isVisible());
+                EXPECT_EQ(editor.Focus(), &editor.Notice);
+                EXPECT_EQ(editor.Notice.currentText(), typed);
+                Discard(editor);
+            } else {
+                platform.ExpectMessage(QStringLiteral("追加しました。"));
+                Click(editor.Add);
+            }
+        });
+        if (c.stored == INT_MIN)
+            EXPECT_EQ(EventCount(), 0);
+        else
+            EXPECT_EQ(StoredEvent(), QStringLiteral("20240510|0|%1|家族|母の誕生日|").arg(c.stored));
+    }
+}
+
+TEST_F(EventDialogTest, EditModeShowsTheStoredNoticeAndKeepsOneTheFieldCannotOfferWhileLeftAsShown)
+{
+    const struct {
+        int stored;
+        const char16_t* shown;
+        const char16_t* typed; // nullptr: left as shown
+        int expected;
+    } cases[] = {
+        {-1, u"通知しない", nullptr, -1}, {0, u"当日", nullptr, 0},     {45, u"45日前", nullptr, 45},
+        {400, u"400日前", nullptr, 400},  {400, u"400日前", u"30", 30}, {5, u"5日前", u"通知しない", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db.Connection().ExecSQL("DELETE FROM events;");
+        const int id = db.AddEvent(2001, 5, 3, QStringLiteral("記念日"), family);
+        db.Connection().ExecSQL(("UPDATE events SET notice_days = " + std::to_string(c.stored) + ";").c_str());
+        RunEdit(id, [&](TEditor& editor) {
+            EXPECT_EQ(editor.Notice.currentText(), QString::fromUtf16(c.shown));
+            if (c.typed) TypeInto(*editor.Notice.lineEdit(), QString::fromUtf16(c.typed));
+            TypeInto(editor.Title, QStringLiteral("記念日2"));
+            platform.ExpectMessage(QStringLiteral("更新しました。"));
+            Click(editor.Update);
+        });
+        EXPECT_EQ(StoredEvent(), QStringLiteral("20010503|0|%1|家族|記念日2|").arg(c.expected));
+    }
+}
+
 TEST_F(EventDialogTest, DigitsTypedWithTheInputMethodOnAreReadAsTheirAsciiForms)
 {
     struct TCase {
@@ -356,6 +436,7 @@ TEST_F(EventDialogTest, EditModeShowsTheStoredEventAndUpdatesIt)
         EXPECT_EQ(editor.Title.text(), QStringLiteral("結婚記念日"));
         EXPECT_EQ(editor.Content.toPlainText(), QStringLiteral("一行目\n二行目"));
         EXPECT_EQ(editor.Category.currentText(), QStringLiteral("家族"));
+        EXPECT_EQ(editor.Notice.currentText(), QStringLiteral("5日前"));
         EXPECT_FALSE(editor.Add.isVisible());
         EXPECT_TRUE(editor.Update.isVisible());
         EXPECT_EQ(editor.Focus(), &editor.Year);
@@ -368,7 +449,7 @@ TEST_F(EventDialogTest, EditModeShowsTheStoredEventAndUpdatesIt)
         Click(editor.Update);
     });
     EXPECT_EQ(result, mrOk);
-    EXPECT_EQ(StoredEvent(), QStringLiteral("20200301|1|0|仕事|結婚記念日|一行目\n二行目"));
+    EXPECT_EQ(StoredEvent(), QStringLiteral("20200301|1|5|仕事|結婚記念日|一行目\n二行目"));
     EXPECT_EQ(db.ScalarInt("SELECT date_ind FROM events;"), 301);
 }
 
@@ -713,7 +794,19 @@ TEST_F(EventDialogTest, LayoutTextsAndTabOrder)
         editor.TypeDate(QStringLiteral("2024"), QStringLiteral("2"), QStringLiteral("29"));
         EXPECT_EQ(TabChain(editor.Year),
                   (QStringList{"edtYear", "edtMonth", "edtDay", "cmbNonLeapYearProc", "edtTitle", "cmbCategory",
-                               "btnCategory", "memContent", "btnAdd", "btnClose"}));
+                               "btnCategory", "cmbKind", "cmbNotice", "memContent", "btnAdd", "btnClose"}));
+        // The notice row: its label's access key reaches the combo, which offers the common
+        // choices and takes a number typed in.
+        QStringList notices;
+        for (int i = 0; i < editor.Notice.count(); ++i) notices << editor.Notice.itemText(i);
+        EXPECT_EQ(notices,
+                  (QStringList{"通知しない", "当日", "1日前", "3日前", "7日前", "10日前", "14日前", "30日前"}));
+        EXPECT_EQ(editor.Notice.currentText(), QStringLiteral("当日"));
+        EXPECT_TRUE(editor.Notice.isEditable());
+        editor.Form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor.Form));
+        QTest::keyClick(editor.Form.focusWidget(), Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(editor.Notice.hasFocus()) << editor.Focus()->metaObject()->className();
         // Resizing: the memo follows the width and the height.
         const QSize before = editor.Content.size();
         editor.Form.resize(800, 600);
@@ -750,4 +843,82 @@ TEST_F(EventDialogTest, OnA1280By900ScreenAtScale2TheDialogsFitWithEveryButtonWh
         Click(editor.CategoryButton);
         Discard(editor); // the button chose the first category
     });
+}
+
+TEST_F(EventDialogTest, TheKindRowOffersEachKindBelowTheCategoryWithItsAccessKey)
+{
+    RunAdd([&](TEditor& editor) {
+        QStringList kinds;
+        for (int i = 0; i < editor.Kind.count(); ++i) kinds << editor.Kind.itemText(i);
+        EXPECT_EQ(kinds,
+                  (QStringList{QStringLiteral("誕生日"), QStringLiteral("記念日"), QStringLiteral("結婚記念日"),
+                               QStringLiteral("命日"), QStringLiteral("その他")}));
+        EXPECT_EQ(editor.Kind.currentText(), QStringLiteral("その他"));
+        // The row sits between the category and the detail.
+        EXPECT_GT(editor.Kind.mapTo(&editor.Form, QPoint()).y(), editor.Category.mapTo(&editor.Form, QPoint()).y());
+        EXPECT_LT(editor.Kind.mapTo(&editor.Form, QPoint()).y(), editor.Content.mapTo(&editor.Form, QPoint()).y());
+        // Alt+K reaches it.
+        editor.Form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor.Form));
+        editor.Title.setFocus();
+        QTest::keyClick(&editor.Title, Qt::Key_K, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.Focus() == &editor.Kind; }, 2000));
+        Click(editor.Close);
+    });
+}
+
+TEST_F(EventDialogTest, TheChosenKindIsStoredWithTheEventAndShownWhenItIsEdited)
+{
+    int result = RunAdd([&](TEditor& editor) {
+        platform.ExpectMessage(QStringLiteral("追加しました。"));
+        editor.TypeDate(QStringLiteral("1964"), QStringLiteral("4"), QStringLiteral("6"));
+        TypeInto(editor.Title, QStringLiteral("父"));
+        Choose(editor.Category, 1);
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("誕生日")));
+        Click(editor.Add);
+    });
+    EXPECT_EQ(result, mrOk);
+    const int id = db.ScalarInt("SELECT id FROM events;");
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("birthday"));
+
+    // Edited: the kind shows; changing only the kind is a change to store (and to ask about).
+    result = RunEdit(id, [&](TEditor& editor) {
+        EXPECT_EQ(editor.Kind.currentText(), QStringLiteral("誕生日"));
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("命日")));
+        platform.ExpectConfirm(DiscardQuestion, false);
+        Click(editor.Close);
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("memorial"));
+
+    // その他 takes the row away.
+    RunEdit(id, [&](TEditor& editor) {
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("その他")));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM event_occasions;"), 0);
+}
+
+TEST_F(EventDialogTest, AKindOfALaterVersionShowsAsOtherAndIsKeptUnlessAnotherIsChosen)
+{
+    const int id = db.AddEvent(2010, 4, 1, QStringLiteral("入学"), family);
+    db.Connection().ExecSQL("INSERT INTO event_occasions (event_id, kind) SELECT id, 'graduation' FROM events;");
+    RunEdit(id, [&](TEditor& editor) {
+        EXPECT_EQ(editor.Kind.currentText(), QStringLiteral("その他"));
+        TypeInto(editor.Title, QStringLiteral("入学式"));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("graduation"));
+    EXPECT_EQ(db.ScalarText("SELECT title FROM events;"), QStringLiteral("入学式"));
+
+    RunEdit(id, [&](TEditor& editor) {
+        Choose(editor.Kind, editor.Kind.findText(QStringLiteral("記念日")));
+        platform.ExpectMessage(QStringLiteral("更新しました。"));
+        Click(editor.Update);
+    });
+    EXPECT_EQ(db.ScalarText("SELECT kind FROM event_occasions;"), QStringLiteral("anniversary"));
 }

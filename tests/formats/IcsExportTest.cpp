@@ -4,6 +4,7 @@
 #include "common/UCalendar.h"
 #include "common/UVersion.h"
 #include "formats/UIcsExport.h"
+#include "storage/MOccasion.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <libical/ical.h>
+#include <tuple>
 
 #include <map>
 #include <memory>
@@ -42,6 +44,8 @@ struct TReadEvent {
     std::optional<std::string> Description;
     std::vector<std::string> Categories;
     int Errors = 0; // X-LIC-ERROR properties libical added while parsing
+    // The alarms: action, text, and the trigger's offset from the start in seconds.
+    std::vector<std::tuple<icalproperty_action, std::string, int>> Alarms;
 };
 
 struct TCalendarDeleter {
@@ -70,6 +74,19 @@ std::vector<TReadEvent> ParseCalendar(const QByteArray& bytes)
              p = icalcomponent_get_next_property(c, ICAL_CATEGORIES_PROPERTY))
             e.Categories.push_back(icalproperty_get_categories(p));
         e.Errors = icalcomponent_count_errors(c);
+        for (icalcomponent* a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+             a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+            icalproperty* action = icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY);
+            icalproperty* trigger = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+            icalproperty* text = icalcomponent_get_first_property(a, ICAL_DESCRIPTION_PROPERTY);
+            e.Errors += icalcomponent_count_errors(a);
+            if (!action || !trigger || !text) {
+                ADD_FAILURE() << "an alarm without its action, trigger or text in " << e.Uid;
+                continue;
+            }
+            e.Alarms.emplace_back(icalproperty_get_action(action), icalproperty_get_description(text),
+                                  icaldurationtype_as_int(icalproperty_get_trigger(trigger).duration));
+        }
         events.push_back(std::move(e));
     }
     return events;
@@ -158,13 +175,57 @@ TEST_F(IcsExport, WritesOneCalendarWithOneYearlyAllDayEventPerEvent)
         "SUMMARY:誕生日\\, 祝\\; a\\\\b\r\n"
         "DESCRIPTION:x\\ny\r\n"
         "CATEGORIES:家族\r\n"
+        "X-MARLUNE-KIND:other\r\n"
         "TRANSP:TRANSPARENT\r\n"
         "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1\r\n"
+        "BEGIN:VALARM\r\n"
+        "ACTION:DISPLAY\r\n"
+        "DESCRIPTION:誕生日\\, 祝\\; a\\\\b\r\n"
+        "TRIGGER:PT9H\r\n"
+        "END:VALARM\r\n"
         "END:VEVENT\r\n"
         "END:VCALENDAR\r\n";
     EXPECT_EQ(Export(TEvent::Select({}), stamp), expected);
     // The stamp is written in UTC whatever zone it is given in.
     EXPECT_EQ(Export(TEvent::Select({}), stamp.toOffsetFromUtc(9 * 3600)), expected);
+}
+
+TEST_F(IcsExport, EachNoticeIsADisplayAlarmAt9OnItsDayAndNeverIsNone)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    const struct {
+        int notice;
+        std::optional<int> trigger; // seconds from the all-day start
+    } cases[] = {
+        {-1, std::nullopt},
+        {-3, std::nullopt},
+        {0, 9 * 3600},
+        {1, -15 * 3600},
+        {10, -(9 * 86400 + 15 * 3600)},
+        {365, -(364 * 86400 + 15 * 3600)},
+        {1000, -(364 * 86400 + 15 * 3600)},
+    };
+    for (const auto& c : cases) {
+        const int id = db.AddEvent(2001, 5, 10, QStringLiteral("母, 誕生日 %1").arg(c.notice), family);
+        db.Connection().ExecSQL(
+            ("UPDATE events SET notice_days = " + std::to_string(c.notice) + " WHERE id = " + std::to_string(id) + ";")
+                .c_str());
+    }
+    const std::vector<TReadEvent> events = ParseCalendar(Export(TEvent::Select({})));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(cases[i].notice);
+        EXPECT_EQ(events[i].Errors, 0);
+        if (!cases[i].trigger) {
+            EXPECT_TRUE(events[i].Alarms.empty());
+            continue;
+        }
+        ASSERT_EQ(events[i].Alarms.size(), 1u);
+        const auto& [action, text, trigger] = events[i].Alarms.front();
+        EXPECT_EQ(action, ICAL_ACTION_DISPLAY);
+        EXPECT_EQ(text, events[i].Summary);
+        EXPECT_EQ(trigger, *cases[i].trigger);
+    }
 }
 
 TEST_F(IcsExport, EveryEventFallsOnTheDaysTheDayListShowsItFromItsRecordedDateOn)
@@ -328,3 +389,32 @@ TEST_F(IcsExport, AFailedExportLeavesNoFileOrTheOldOneAsItWas)
 }
 
 } // namespace
+
+TEST_F(IcsExport, EachEventSaysItsKindAndAKeyOfALaterVersionIsWrittenAsStored)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    const int birthday = db.AddEvent(1990, 5, 1, QStringLiteral("母"), family);
+    const int memorial = db.AddEvent(2020, 8, 15, QStringLiteral("祖父"), family);
+    const int unknown = db.AddEvent(2010, 4, 1, QStringLiteral("入学"), family);
+    db.AddEvent(2000, 1, 1, QStringLiteral("その他"), family);
+    TOccasion::SetKind(birthday, TOccasionKind::Birthday);
+    TOccasion::SetKind(memorial, TOccasionKind::Memorial);
+    db.Connection().ExecSQL(
+        ("INSERT INTO event_occasions (event_id, kind) VALUES (" + std::to_string(unknown) + ", 'graduation');")
+            .c_str());
+
+    ExportIcsFile(path, TEvent::Select({}), QDateTime::currentDateTimeUtc(), TOccasion::AllStoredKeys());
+    const QByteArray bytes = ReadBytes(path);
+    // The title, the kind, in the order of the events (by recorded date).
+    QStringList seen;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.startsWith(u"SUMMARY:"_qs) || text.startsWith(u"X-MARLUNE-KIND:"_qs)) seen << text;
+    }
+    EXPECT_EQ(seen,
+              (QStringList{u"SUMMARY:母"_qs, u"X-MARLUNE-KIND:birthday"_qs, u"SUMMARY:その他"_qs,
+                           u"X-MARLUNE-KIND:other"_qs, u"SUMMARY:入学"_qs, u"X-MARLUNE-KIND:graduation"_qs,
+                           u"SUMMARY:祖父"_qs, u"X-MARLUNE-KIND:memorial"_qs}));
+    // A calendar program reads the file without a fault.
+    for (const TReadEvent& e : ParseCalendar(bytes)) EXPECT_EQ(e.Errors, 0) << e.Uid;
+}

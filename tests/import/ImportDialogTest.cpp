@@ -5,9 +5,12 @@
 #include "formats/UCsvExport.h"
 #include "import/UImportPaint.h"
 #include "storage/MEvent.h"
+#include "storage/UBackupFolder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -103,6 +106,43 @@ TEST_F(ImportDialogTest, HelpSampleLinesGiveThreeRowsAndStoreThreeEvents)
         EXPECT_EQ(stored[i]->NonLeapYearProc(), TNonLeapYearProc::Skip);
     }
     EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events WHERE notice_days <> 0"), 0);
+}
+
+TEST_F(ImportDialogTest, StoringBacksUpTheDataBeforeOrAsksToGoOnWithout)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    db.AddEvent(1990, 4, 6, QStringLiteral("誕生日"), family);
+    const QString path = WriteFile(QStringLiteral("two.csv"), Lines(GoodLines(2)));
+    const QString backups = TBackupFolder::OfDatabase(db.Path());
+    const auto importTwo = [&](bool withBackup, bool goOn) {
+        RunDialog([&] {
+            OpenFile(path);
+            SelectCategory(0);
+            if (!withBackup) platform.ExpectConfirm(QString(), goOn);
+            if (goOn) platform.ExpectMessage(QStringLiteral("2件のデータをインポートしました。"));
+            Button("btnImport")->click();
+            if (!goOn) EXPECT_EQ(Rows().size(), 2u) << "the rows stay for another try";
+        });
+    };
+
+    importTwo(true, true);
+    const auto files = TBackupFolder(backups).Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(TBackup::ReadSummary(files.front().Path).Events, 1);
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
+
+    ASSERT_TRUE(QDir(backups).removeRecursively());
+    QFile inTheWay(backups);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    importTwo(false, false);
+    const auto texts = platform.BoxTexts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+        return text.endsWith(QStringLiteral("バックアップなしでインポートしますか？"));
+    }));
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
+    importTwo(false, true);
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 5);
 }
 
 TEST_F(ImportDialogTest, ListsEveryFaultyCellInOrderAndPaintsIt)

@@ -51,7 +51,8 @@ for size in 16 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/jp.ovenna.Marlune.png")
 done
 if [ "$has_upcoming" = 1 ]; then
-  expected+=(./usr/bin/marlune-upcoming ./usr/share/man/man1/marlune-upcoming.1.gz)
+  expected+=(./usr/bin/marlune-upcoming ./usr/share/man/man1/marlune-upcoming.1.gz
+    ./usr/lib/systemd/user/marlune-reminders.service ./usr/lib/systemd/user/marlune-reminders.timer)
 fi
 dpkg-deb -c "$deb" >"$work/contents"
 while read -r mode owner _ _ _ path _; do

@@ -3,6 +3,7 @@
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "search/FSearch.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
@@ -793,5 +794,52 @@ TEST_F(SearchDialogTest, TheTitleTakesTheRoomTheDialogGains)
         DragColumnEdge(*s.List.horizontalHeader(), 1, 40);
         EXPECT_EQ(s.List.columnWidth(1), 140);
         EXPECT_TRUE(FillsTheList(s.List, 2));
+    });
+}
+
+TEST_F(SearchDialogTest, TheKindIsACriterionBesideTheOthersAndAllIsTheDefault)
+{
+    const auto kindOf = [&](const char* title, TOccasionKind kind) {
+        TOccasion::SetKind(db.ScalarInt("SELECT id FROM events WHERE title = '" + std::string(title) + "';"), kind);
+    };
+    kindOf("元日", TOccasionKind::Anniversary);
+    kindOf("閏日2", TOccasionKind::Birthday);
+    kindOf("5000円", TOccasionKind::Birthday);
+    Run([&](TSearch& s) {
+        QComboBox& kind = Find<QComboBox>(s.Form, "cmbKind");
+        QStringList items;
+        for (int i = 0; i < kind.count(); ++i) items << kind.itemText(i);
+        EXPECT_EQ(items,
+                  (QStringList{u"すべて"_qs, u"誕生日"_qs, u"記念日"_qs, u"結婚記念日"_qs, u"命日"_qs, u"その他"_qs}));
+        EXPECT_EQ(kind.currentText(), u"すべて"_qs);
+        Click(s.Search);
+        EXPECT_EQ(s.Titles(), All);
+
+        const struct {
+            const char16_t* kind;
+            int category; // combo entry, 0 for any
+            QStringList titles;
+        } cases[] = {
+            {u"誕生日", 0, {u"閏日2"_qs, u"5000円"_qs}},
+            {u"誕生日", 1, {u"5000円"_qs}},
+            {u"記念日", 0, {u"元日"_qs}},
+            {u"命日", 0, {}},
+            {u"その他", 0, {u"大晦日"_qs, u"閏日 50%"_qs}},
+            {u"すべて", 2, {u"大晦日"_qs, u"元日"_qs, u"閏日2"_qs}},
+        };
+        for (const auto& c : cases) {
+            Choose(kind, kind.findText(QString::fromUtf16(c.kind)));
+            Choose(s.Category, c.category);
+            Click(s.Search);
+            EXPECT_EQ(s.Titles(), c.titles) << QString::fromUtf16(c.kind).toStdString() << " " << c.category;
+        }
+        // Clearing sets すべて again; the kind follows the category in the tab order.
+        Click(s.Clear);
+        EXPECT_EQ(kind.currentText(), u"すべて"_qs);
+        QStringList chain;
+        for (QWidget* w = s.FromYear.nextInFocusChain(); w && w != &s.FromYear; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus) chain << w->objectName();
+        EXPECT_EQ(chain.indexOf(u"cmbKind"_qs), chain.indexOf(u"cmbCategory"_qs) + 1) << chain.join(u' ').toStdString();
+        EXPECT_EQ(chain.indexOf(u"edtContent"_qs), chain.indexOf(u"cmbKind"_qs) + 1);
     });
 }

@@ -24,11 +24,16 @@ QStringList SchemaObjects(TTestDatabase& db)
 
 } // namespace
 
-TEST(Schema, FirstStartCreatesThreeTablesAndTwoIndexesAndASecondChangesNothing)
+TEST(Schema, FirstStartCreatesTheTablesAndIndexesAndASecondChangesNothing)
 {
     TTestDatabase db;
-    const QStringList expected = {"index:index_events_on_date", "index:index_events_on_date_ind", "table:categories",
-                                  "table:events", "table:settings"};
+    const QStringList expected = {"index:index_events_on_date",
+                                  "index:index_events_on_date_ind",
+                                  "index:index_events_on_notice_days_date_ind",
+                                  "table:categories",
+                                  "table:event_occasions",
+                                  "table:events",
+                                  "table:settings"};
     EXPECT_EQ(SchemaObjects(db), expected);
 
     const int category = db.AddCategory(QStringLiteral("家族"));

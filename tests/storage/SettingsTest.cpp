@@ -161,7 +161,7 @@ TEST_F(DatabaseTest, UpcomingMeasuresAreStoredOnlyWhenTheyDifferFromTheDefault)
         const char* key;
         int defaultValue;
     } measures[] = {
-        {TUpcomingMeasure::FormWidth, "FormUpcomingWidth", 640},
+        {TUpcomingMeasure::FormWidth, "FormUpcomingWidth", 740},
         {TUpcomingMeasure::FormHeight, "FormUpcomingHeight", 400},
         {TUpcomingMeasure::DayWidth, "UpcomingDayWidth", 130},
         {TUpcomingMeasure::UntilWidth, "UpcomingUntilWidth", 60},

@@ -38,7 +38,11 @@ void TypeInto(QPlainTextEdit& memo, const QString& text) { Overwrite(memo, text)
 void Choose(QComboBox& combo, int index)
 {
     combo.setFocus();
-    QTest::keyClick(&combo, Qt::Key_Home);
+    // Home in a combo that takes typed text moves the cursor of its text instead.
+    if (combo.isEditable())
+        for (int i = 0; i < combo.count(); ++i) QTest::keyClick(&combo, Qt::Key_Up);
+    else
+        QTest::keyClick(&combo, Qt::Key_Home);
     for (int i = 0; i < index; ++i) QTest::keyClick(&combo, Qt::Key_Down);
     if (combo.currentIndex() != index) throw std::logic_error("could not choose entry " + std::to_string(index));
 }

@@ -2,6 +2,7 @@
 // 29 February rule of the shown year, following page turns and Update.
 #include "CommitBetweenReads.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
 #include "upcoming/UCalendarMarks.h"
@@ -119,4 +120,21 @@ TEST_F(CalendarMarksTest, TodayStaysMarkedBesideTheBoldOfDaysWithEvents)
     marks.Update();
     EXPECT_EQ(BoldDays(calendar), std::vector<int>({20}));
     EXPECT_TRUE(isToday(QDate(2024, 7, 14)));
+}
+
+TEST_F(CalendarMarksTest, AMemorialsOneOffDaysAreMarkedInTheMonthTheyFall)
+{
+    // Died on 2026-12-20: 四十九日 on 2027-02-06, 百か日 on 2027-03-29.
+    TOccasion::SetKind(db.AddEvent(2026, 12, 20, QStringLiteral("祖母"), category), TOccasionKind::Memorial);
+    TOccasion::SetKind(db.AddEvent(2000, 2, 6, QStringLiteral("父"), category), TOccasionKind::Birthday);
+    calendar.setCurrentPage(2027, 2);
+    TCalendarMarks marks(calendar, platform);
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>({6}));
+    calendar.setCurrentPage(2027, 3);
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>({29}));
+    calendar.setCurrentPage(2026, 12);
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>({20}));
+    // Only in the year they fall.
+    calendar.setCurrentPage(2028, 3);
+    EXPECT_EQ(BoldDays(calendar), std::vector<int>());
 }

@@ -5,12 +5,14 @@
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 #include "storage/MSettings.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
 #include "upcoming/FUpcoming.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,12 +47,12 @@ protected:
         for (int row = 0; row < model.rowCount(); ++row) texts << model.index(row, column).data().toString();
         return texts;
     }
+    // The row's texts up to the title.
     QStringList Row(int row) const
     {
         QStringList texts;
         const QAbstractItemModel& model = *List.model();
-        for (int column = 0; column < model.columnCount(); ++column)
-            texts << model.index(row, column).data().toString();
+        for (int column = 0; column <= 5; ++column) texts << model.index(row, column).data().toString();
         return texts;
     }
     QStringList Titles() const { return Column(5); }
@@ -74,6 +76,7 @@ protected:
     TfrmEvent frmEvent{platform, frmCategory};
     TfrmUpcoming frmUpcoming{platform, frmEvent};
     QSpinBox& Days = Find<QSpinBox>(frmUpcoming, "spnDays");
+    QCheckBox& DueOnly = Find<QCheckBox>(frmUpcoming, "chkDueOnly");
     QComboBox& Category = Find<QComboBox>(frmUpcoming, "cmbCategory");
     QTableView& List = Find<QTableView>(frmUpcoming, "grdUpcoming");
     QPlainTextEdit& Detail = Find<QPlainTextEdit>(frmUpcoming, "memContent");
@@ -252,6 +255,45 @@ TEST_F(UpcomingWindowTest, TheNumberOfDaysAndTheCategoryChooseTheRows)
     EXPECT_EQ(Titles(), QStringList({"今日の家庭", "今日の仕事"}));
 }
 
+TEST_F(UpcomingWindowTest, TheNoticeColumnMarksTheDueRowsAndTheDueOnlyListReachesAsFarAsEachNotice)
+{
+    const auto add = [this](int month, int day, const char16_t* title, int category, int notice, int rule = 0) {
+        const int id = db.AddEvent(1990, month, day, QString::fromUtf16(title), category, rule);
+        db.Connection().ExecSQL(
+            ("UPDATE events SET notice_days = " + std::to_string(notice) + " WHERE id = " + std::to_string(id) + ";")
+                .c_str());
+    };
+    add(2, 20, u"今日", home, 0);
+    add(2, 22, u"二日後", work, 3);
+    add(2, 25, u"五日後", home, 2);
+    add(2, 26, u"通知なし", home, -1);
+    add(2, 29, u"閏日", work, 10, 2); // 1 March 2023, nine days ahead
+    add(4, 1, u"四月", home, 45);     // 40 days ahead: beyond the 30 listed days
+    Open();
+
+    EXPECT_EQ(List.model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("通知"));
+    EXPECT_EQ(Titles(), QStringList({"今日", "二日後", "五日後", "通知なし", "閏日"}));
+    EXPECT_EQ(Column(6), QStringList({"● 当日", "● 3日前", "2日前", "通知しない", "● 10日前"}));
+    EXPECT_GE(List.columnWidth(6), List.fontMetrics().horizontalAdvance(QStringLiteral("● 365日前")));
+
+    // Only the due ones, as far ahead as their notice days; in one category; and from
+    // another first day.
+    Click(DueOnly);
+    EXPECT_EQ(Titles(), QStringList({"今日", "二日後", "閏日", "四月"}));
+    EXPECT_EQ(Find<QLabel>(frmUpcoming, "lblSpan").text(), QStringLiteral("2023年2月20日(月)に通知するもの"));
+    EXPECT_FALSE(Days.isEnabled());
+    Choose(Category, 2);
+    EXPECT_EQ(Titles(), QStringList({"今日", "四月"}));
+    Choose(Category, 0);
+    frmUpcoming.SetFirstDay(QDate(2023, 2, 23));
+    EXPECT_EQ(Titles(), QStringList({"五日後", "閏日", "四月"}));
+    EXPECT_EQ(Column(6), QStringList({"● 2日前", "● 10日前", "● 45日前"}));
+
+    Click(DueOnly);
+    EXPECT_TRUE(Days.isEnabled());
+    EXPECT_EQ(Titles(), QStringList({"五日後", "通知なし", "閏日"}));
+}
+
 TEST_F(UpcomingWindowTest, AnEmptyDatabaseAndTheLastDayThereIs)
 {
     Open();
@@ -350,7 +392,8 @@ TEST_F(UpcomingWindowTest, MeasurementsAreKeptOnlyWhenChanged)
 
     Open();
     EXPECT_GE(List.horizontalHeader()->sectionSize(5), 200);
-    EXPECT_TRUE(FillsTheList(List, 5));
+    // The title fills the room up to the notice column, the last one.
+    EXPECT_TRUE(FillsTheList(List, 6));
     frmUpcoming.resize(700, 450);
     List.horizontalHeader()->resizeSection(5, 260);
     Click(Find<QPushButton>(frmUpcoming, "btnClose"));
@@ -374,18 +417,19 @@ TEST_F(UpcomingWindowTest, TheTitleTakesTheRoomTheWindowGainsAndOnlyADragChanges
             "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings ORDER BY key);");
     };
     Open();
-    frmUpcoming.resize(780, 500);
-    EXPECT_TRUE(FillsTheList(List, 5));
+    frmUpcoming.resize(880, 500);
+    // The title fills the room up to the notice column, the last one.
+    EXPECT_TRUE(FillsTheList(List, 6));
     EXPECT_GE(List.columnWidth(5), List.fontMetrics().horizontalAdvance(Titles().value(0)) + 8);
     // The columns were not dragged: none of their widths is stored.
     frmUpcoming.Close(mrCancel);
-    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=780"));
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=880"));
 
     Open();
     DragColumnEdge(*List.horizontalHeader(), 4, 20);
-    EXPECT_TRUE(FillsTheList(List, 5));
+    EXPECT_TRUE(FillsTheList(List, 6));
     frmUpcoming.Close(mrCancel);
-    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=780 UpcomingCategoryWidth=100"));
+    EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=500 FormUpcomingWidth=880 UpcomingCategoryWidth=100"));
 }
 
 TEST_F(UpcomingWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUntilTheUserResizes)
@@ -408,4 +452,32 @@ TEST_F(UpcomingWindowTest, ASizeStoredForALargerScreenIsFittedAndStaysStoredUnti
     frmUpcoming.resize(600, 400);
     frmUpcoming.Close(mrCancel);
     EXPECT_EQ(stored(), QStringLiteral("FormUpcomingHeight=400 FormUpcomingWidth=600"));
+}
+
+TEST_F(UpcomingWindowTest, TheColumnOfYearsSaysWhatTheDayIsAndListsAMemorialsOneOffDays)
+{
+    TOccasion::SetKind(db.AddEvent(1963, 2, 21, QStringLiteral("父"), home), TOccasionKind::Birthday);
+    TOccasion::SetKind(db.AddEvent(2021, 2, 22, QStringLiteral("祖父"), home), TOccasionKind::Memorial);
+    // Died on 2022-12-25: 四十九日 on 2023-02-11 (before the span), 百か日 on 2023-04-03.
+    TOccasion::SetKind(db.AddEvent(2022, 12, 25, QStringLiteral("祖母"), work, 0, QStringLiteral("法要")),
+                       TOccasionKind::Memorial);
+    // Died on 2023-01-04: 四十九日 on 2023-02-21, 百か日 on 2023-04-13.
+    TOccasion::SetKind(db.AddEvent(2023, 1, 4, QStringLiteral("叔父"), work), TOccasionKind::Memorial);
+    Open();
+    Days.setValue(60);
+    const QStringList rows[] = {
+        {"2023年2月21日(火)", "明日", "満60歳 還暦", "1963-02-21", "家庭", "父"},
+        {"2023年2月21日(火)", "明日", "四十九日", "2023-01-04", "仕事", "叔父"},
+        {"2023年2月22日(水)", "2日後", "三回忌", "2021-02-22", "家庭", "祖父"},
+        {"2023年4月3日(月)", "42日後", "百か日", "2022-12-25", "仕事", "祖母"},
+        {"2023年4月13日(木)", "52日後", "百か日", "2023-01-04", "仕事", "叔父"},
+    };
+    ASSERT_EQ(List.model()->rowCount(), int(std::size(rows)));
+    for (int row = 0; row < int(std::size(rows)); ++row) EXPECT_EQ(Row(row), rows[row]) << row;
+    ClickRow(3);
+    EXPECT_EQ(Detail.toPlainText(), QStringLiteral("法要"));
+
+    // The category chosen applies to the one-off days too.
+    Choose(Category, Category.findData(home));
+    EXPECT_EQ(Titles(), QStringList({"父", "祖父"}));
 }

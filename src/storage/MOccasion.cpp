@@ -1,0 +1,275 @@
+#include "storage/MOccasion.h"
+
+#include "storage/MDataBaseQuery.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+const char* const OccasionSchemaStatement =
+    "CREATE TABLE IF NOT EXISTS event_occasions (event_id INTEGER PRIMARY KEY REFERENCES events(id) ON DELETE "
+    "CASCADE, kind TEXT NOT NULL);";
+
+namespace {
+
+// The events as the lists choose them, with their category.
+constexpr const char* ListSql = "SELECT events.*, categories.name, categories.sort_order FROM events JOIN "
+                                "categories ON events.category_id = categories.id ";
+
+// Whether a recorded date comes first in the list's order.
+bool Before(const TEvent& a, const TEvent& b, TSortOrder order)
+{
+    return order == TSortOrder::Asc ? a.Date() < b.Date() : a.Date() > b.Date();
+}
+
+} // namespace
+
+std::string OccasionKindClause(TOccasionKind kind)
+{
+    if (kind != TOccasionKind::Other) return "events.id IN (SELECT event_id FROM event_occasions WHERE kind = :Kind)";
+    // Every event without a row of a kind this version names: no row, or a key it does not know.
+    std::string named;
+    for (const TOccasionKind k : OccasionKindsInOrder) {
+        if (k == TOccasionKind::Other) continue;
+        named += (named.empty() ? "'" : ", '") + OccasionKindKey(k).toStdString() + "'";
+    }
+    return "events.id NOT IN (SELECT event_id FROM event_occasions WHERE kind IN (" + named + "))";
+}
+
+bool TOccasion::HasOccasionTable()
+{
+    auto q = query::New("SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = 'event_occasions';");
+    q.executeStep();
+    return query::Int(q, 0) == 1;
+}
+
+QString TOccasion::StoredKey(int eventId)
+{
+    if (!HasOccasionTable()) return {};
+    auto q = query::New("SELECT kind FROM event_occasions WHERE event_id = :EventId;");
+    query::BindInt(q, ":EventId", eventId);
+    return q.executeStep() ? query::Text(q, 0) : QString();
+}
+
+TOccasionKeys TOccasion::AllStoredKeys()
+{
+    TOccasionKeys keys;
+    if (!HasOccasionTable()) return keys;
+    auto q = query::New("SELECT event_id, kind FROM event_occasions;");
+    while (q.executeStep()) keys.insert(query::Int(q, 0), query::Text(q, 1));
+    return keys;
+}
+
+void TOccasion::SetKind(int eventId, TOccasionKind kind)
+{
+    if (kind == TOccasionKind::Other) {
+        auto q = query::New("DELETE FROM event_occasions WHERE event_id = :EventId;");
+        query::BindInt(q, ":EventId", eventId);
+        q.exec();
+        return;
+    }
+    auto q = query::New("INSERT INTO event_occasions (event_id, kind) VALUES (:EventId, :Kind) ON CONFLICT "
+                        "(event_id) DO UPDATE SET kind = excluded.kind;");
+    query::BindInt(q, ":EventId", eventId);
+    query::BindText(q, ":Kind", OccasionKindKey(kind));
+    q.exec();
+}
+
+void TOccasion::SaveWithKind(TEvent& event, TOccasionKind kind)
+{
+    TUnitOfWork work;
+    TEvent stored = event;
+    stored.Save();
+    SetKind(stored.Id(), kind);
+    work.Commit();
+    event = std::move(stored);
+}
+
+void TOccasion::UpdateWithKind(TEvent& event, std::optional<TOccasionKind> kind)
+{
+    TUnitOfWork work;
+    event.Update();
+    if (kind) SetKind(event.Id(), *kind);
+    work.Commit();
+}
+
+TOccasionKinds TOccasion::KindsByMonthDays(int from, int to)
+{
+    TOccasionKinds kinds;
+    ReadKinds(from, to, kinds);
+    return kinds;
+}
+
+void TOccasion::ReadKinds(int from, int to, TOccasionKinds& kinds)
+{
+    if (!HasOccasionTable()) return;
+    // CROSS JOIN keeps events outermost: the month-day index picks the few events of the
+    // range, and each finds its kind by its key, however many kinds the file holds.
+    auto q = query::New("SELECT event_occasions.event_id, event_occasions.kind FROM events CROSS JOIN "
+                        "event_occasions ON event_occasions.event_id = events.id WHERE events.date_ind BETWEEN "
+                        ":From AND :To;");
+    query::BindInt(q, ":From", from);
+    query::BindInt(q, ":To", to);
+    while (q.executeStep()) kinds.Set(query::Int(q, 0), OccasionKindOfKey(query::Text(q, 1)));
+}
+
+void TOccasion::ReadKindsOf(const TEventOccurrenceList& occurrences, TOccasionKinds& kinds)
+{
+    if (occurrences.empty() || !HasOccasionTable()) return;
+    // The due events of a day are spread over as many month-days as the notice days reach:
+    // one lookup by key per listed event costs what the list holds, never the events between.
+    auto q = query::New("SELECT kind FROM event_occasions WHERE event_id = :EventId;");
+    for (const auto& occurrence : occurrences) {
+        query::BindInt(q, ":EventId", occurrence.Event->Id());
+        if (q.executeStep()) kinds.Set(occurrence.Event->Id(), OccasionKindOfKey(query::Text(q, 0)));
+        q.reset();
+    }
+}
+
+TEventList TOccasion::SelectMemorialsRecordedBetween(int fromDate, int toDate)
+{
+    if (!HasOccasionTable()) return {};
+    auto q = query::New(std::string(ListSql) +
+                        "CROSS JOIN event_occasions ON event_occasions.event_id = events.id WHERE events.date BETWEEN "
+                        ":FromDate AND :ToDate AND event_occasions.kind = 'memorial' ORDER BY date ASC, sort_order "
+                        "ASC, events.id ASC;");
+    query::BindInt(q, ":FromDate", fromDate);
+    query::BindInt(q, ":ToDate", toDate);
+    return TEvent::ReadList(q);
+}
+
+TEventOccurrenceList TOccasion::SelectOneOffDays(const QDate& first, const QDate& last, int categoryId)
+{
+    TEventOccurrenceList days;
+    if (!first.isValid() || !last.isValid() || last < first) return days;
+    const auto fullDate = [](const QDate& day) { return FullDate(day.year(), day.month(), day.day()); };
+    const QDate from = first.addDays(-LastOneOffDaysAfter), to = last.addDays(-FirstOneOffDaysAfter);
+    for (auto& event : SelectMemorialsRecordedBetween(fullDate(from), fullDate(to))) {
+        if (categoryId != -1 && event->CategoryId() != categoryId) continue;
+        const QDate recorded = DateOfFullDate(event->Date());
+        if (!recorded.isValid()) continue;
+        for (const TOneOffDay& oneOff : MemorialOneOffDays) {
+            const QDate day = recorded.addDays(oneOff.DaysAfter);
+            if (day < first || last < day) continue;
+            auto copy = std::make_unique<TEvent>(*event);
+            days.push_back({day, std::move(copy), TOccasionKind::Memorial, oneOff.Name});
+        }
+    }
+    std::stable_sort(days.begin(), days.end(),
+                     [](const TEventOccurrence& a, const TEventOccurrence& b) { return a.Day < b.Day; });
+    return days;
+}
+
+TOccasionDay TOccasion::SelectDay(const QDate& day, TSortOrder sortOrder)
+{
+    TOccasionDay listed;
+    if (!day.isValid()) return listed;
+    TEventList events;
+    TOccasionKinds kinds;
+    TEventOccurrenceList oneOffs;
+    {
+        const TReadTransaction reading;
+        const int mmdd = MonthDay(day);
+        events = TEvent::SelectByMmdd(mmdd, sortOrder, IsLeapYear(day.year()));
+        // The day's own month-day, and 29 February whose events the rule may list here.
+        const bool withLeapDay = TLeapDayRule::AlsoHolds(day).has_value();
+        kinds = KindsByMonthDays(withLeapDay ? std::min(mmdd, 229) : mmdd, withLeapDay ? std::max(mmdd, 229) : mmdd);
+        oneOffs = SelectOneOffDays(day, day, -1);
+    }
+    // The one-off days take their place by recorded date in the list's order, after the
+    // events of the same recorded date; one date's by category position either way, as
+    // the list orders its own events.
+    if (sortOrder == TSortOrder::Desc)
+        std::stable_sort(oneOffs.begin(), oneOffs.end(), [](const TEventOccurrence& a, const TEventOccurrence& b) {
+            return a.Event->Date() > b.Event->Date();
+        });
+    listed.Events.reserve(events.size() + oneOffs.size());
+    listed.Occasions.reserve(events.size() + oneOffs.size());
+    auto oneOff = oneOffs.begin();
+    const auto takeOneOff = [&] {
+        listed.Occasions.push_back(oneOff->Occasion());
+        listed.Events.push_back(std::move(oneOff->Event));
+        ++oneOff;
+    };
+    for (auto& event : events) {
+        while (oneOff != oneOffs.end() && Before(*oneOff->Event, *event, sortOrder)) takeOneOff();
+        listed.Occasions.push_back(OccasionOn(kinds.Kind(event->Id()), event->Year(), day));
+        listed.Events.push_back(std::move(event));
+    }
+    while (oneOff != oneOffs.end()) takeOneOff();
+    return listed;
+}
+
+TEventOccurrenceList TOccasion::SelectByDayRange(const QDate& first, const QDate& last, int categoryId)
+{
+    TEventOccurrenceList occurrences, oneOffs;
+    if (!first.isValid() || !last.isValid()) return occurrences;
+    // The days TEvent::SelectByDayRange covers: at most 366, within the years 1 to 9999.
+    const QDate start = std::max(first, QDate(1, 1, 1));
+    const QDate end = std::min({last, first.addDays(365), QDate(9999, 12, 31)});
+    if (end < start) return occurrences;
+    TOccasionKinds kinds;
+    {
+        const TReadTransaction reading;
+        occurrences = TEvent::SelectByDayRange(start, end, categoryId);
+        // The kinds of the month-days of each year the span touches, with 29 February
+        // wherever its events may fall in a year without it.
+        for (QDate from = start; from <= end; from = QDate(from.year() + 1, 1, 1)) {
+            const QDate to = std::min(end, QDate(from.year(), 12, 31));
+            int lowest = MonthDay(from), highest = MonthDay(to);
+            if (lowest <= 301 && highest >= 228) {
+                lowest = std::min(lowest, 229);
+                highest = std::max(highest, 229);
+            }
+            ReadKinds(lowest, highest, kinds);
+        }
+        oneOffs = SelectOneOffDays(start, end, categoryId);
+    }
+    for (auto& occurrence : occurrences) {
+        occurrence.Kind = kinds.Kind(occurrence.Event->Id());
+    }
+    if (oneOffs.empty()) return occurrences;
+    TEventOccurrenceList merged;
+    merged.reserve(occurrences.size() + oneOffs.size());
+    // By day; on one day by recorded date, the day's own occurrences first for one date.
+    std::merge(std::make_move_iterator(occurrences.begin()), std::make_move_iterator(occurrences.end()),
+               std::make_move_iterator(oneOffs.begin()), std::make_move_iterator(oneOffs.end()),
+               std::back_inserter(merged), [](const TEventOccurrence& a, const TEventOccurrence& b) {
+                   return a.Day != b.Day ? a.Day < b.Day : a.Event->Date() < b.Event->Date();
+               });
+    return merged;
+}
+
+TEventOccurrenceList TOccasion::SelectDue(const QDate& day)
+{
+    TEventOccurrenceList occurrences;
+    TOccasionKinds kinds;
+    {
+        const TReadTransaction reading;
+        occurrences = TEvent::SelectDue(day);
+        ReadKindsOf(occurrences, kinds);
+    }
+    for (auto& occurrence : occurrences) occurrence.Kind = kinds.Kind(occurrence.Event->Id());
+    return occurrences;
+}
+
+std::vector<QDate> TOccasion::SelectDaysWithEvents(const QDate& first, const QDate& last)
+{
+    std::vector<QDate> days;
+    TEventOccurrenceList oneOffs;
+    {
+        const TReadTransaction reading;
+        days = TEvent::SelectDaysWithEvents(first, last);
+        if (!first.isValid() || !last.isValid()) return days;
+        // The span the events' days cover: at most 366 days, within the years 1 to 9999.
+        const QDate start = std::max(first, QDate(1, 1, 1));
+        const QDate end = std::min({last, first.addDays(365), QDate(9999, 12, 31)});
+        if (end < start) return days;
+        oneOffs = SelectOneOffDays(start, end, -1);
+    }
+    if (oneOffs.empty()) return days;
+    for (const auto& oneOff : oneOffs) days.push_back(oneOff.Day);
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    return days;
+}
