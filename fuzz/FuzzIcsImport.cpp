@@ -1,6 +1,6 @@
 // Arbitrary bytes through the iCalendar reader of the import. Besides the sanitizers'
 // findings, the target stops on any failure other than the reader's own refusal, and on
-// a row whose 29 February rule or notice days the dialog could not take.
+// a row whose 29 February rule, kind or notice days the dialog could not take.
 #include "formats/UCsvImport.h"
 #include "formats/UIcsImport.h"
 
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TImportReading reading = ReadImportIcs(bytes);
         for (const TImportRecord& record : reading.Records) {
             Require(LeapRuleFromText(record.LeapRule).has_value(), "a row's 29 February rule is no rule");
-            Require(!record.NoticeDays || *record.NoticeDays >= 0, "negative notice days");
+            Require(OccasionKindFromText(record.Kind).has_value(), "a row's kind is no kind");
+            Require(record.Notice == NoticeDaysText(NoticeNever) || ParseNoticeDays(record.Notice).has_value(),
+                    "a row's notice days are none");
         }
         Require(reading.Records.size() <= size_t(bytes.count("BEGIN:")), "more rows than components");
     } catch (const EImportFileError&) {

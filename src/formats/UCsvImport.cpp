@@ -193,6 +193,14 @@ std::optional<TNonLeapYearProc> LeapRuleFromText(const QString& text)
     return std::nullopt;
 }
 
+std::optional<TOccasionKind> OccasionKindFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    for (const TOccasionKind kind : OccasionKindsInOrder)
+        if (trimmed == OccasionKindName(kind)) return kind;
+    return std::nullopt;
+}
+
 ECsvEncodingError::ECsvEncodingError(int line) : std::runtime_error(NotUtf8Message(line).toStdString()), FLine(line) { }
 
 int FirstNonUtf8Line(const QByteArray& bytes)

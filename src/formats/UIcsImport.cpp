@@ -113,15 +113,17 @@ public:
                 const int since = QByteArray(icalproperty_get_x(x)).trimmed().toInt(&ok);
                 if (ok && since >= 1 && since <= 9999) year = since;
             } else if (qstricmp(name, "X-MARLUNE-KIND") == 0) {
-                record.Kind = Text(icalproperty_get_x(x)).trimmed();
+                // Marlune writes the kind's key; a key this version does not know is その他.
+                const QString key = Text(icalproperty_get_x(x)).trimmed();
+                record.Kind = OccasionKindFromText(key) ? key : OccasionKindName(OccasionKindOfKey(key));
             }
         }
         record.Date = FormatDate(year, date.month(), date.day());
         record.Title = Text(icalcomponent_get_summary(e));
         record.Content = Text(icalcomponent_get_description(e));
         record.LeapRule = LeapRuleText(*proc);
-        // An event without an alarm reminds never (-1), as Marlune writes such an event.
-        record.NoticeDays = NoticeDays(e, date).value_or(-1);
+        // An event without an alarm reminds never, as Marlune writes such an event.
+        record.Notice = NoticeDaysText(NoticeDays(e, date).value_or(NoticeNever));
     }
 
     TImportReading Finish()

@@ -7,9 +7,9 @@
 //   title        SUMMARY; detail DESCRIPTION
 //   29 February  FREQ=YEARLY alone: スキップ; BYMONTH=2;BYMONTHDAY=-1 or BYMONTHDAY=-1
 //                alone: 2月28日; BYYEARDAY=60: 3月1日
-//   kind         X-MARLUNE-KIND
+//   kind         X-MARLUNE-KIND (the kind's key, as Marlune writes it, or its name)
 //   notice days  the first VALARM's TRIGGER before the start, in whole days rounded up;
-//                0 for a trigger on the day; -1 (never) without an alarm
+//                0 (当日) for a trigger on the day; 通知しない without an alarm
 // A BYMONTH or BYMONTHDAY naming the start's own month or day changes nothing (Google
 // writes BYMONTHDAY alone). An override (RECURRENCE-ID) makes no row; EXDATE is ignored.
 // Events that do not recur every year on one date are left out and counted by reason.

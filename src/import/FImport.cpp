@@ -15,6 +15,7 @@
 #include "platform/UCurrentRow.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -216,6 +217,8 @@ void TfrmImport::ValidateAll()
         AddFault(row, TImportTable::colDate, record.Date);
         AddFault(row, TImportTable::colTitle, record.Title);
         AddFault(row, TImportTable::colLeapRule, record.LeapRule);
+        AddFault(row, TImportTable::colKind, record.Kind);
+        AddFault(row, TImportTable::colNotice, record.Notice);
     }
     UpdateWarnings();
 }
@@ -369,6 +372,8 @@ void TfrmImport::btnImportClick()
     // The events are built from the cells as shown, after the user's corrections.
     TEventList events;
     events.reserve(std::size_t(FTable->Count()));
+    std::vector<TOccasionKind> kinds;
+    kinds.reserve(std::size_t(FTable->Count()));
     for (const TImportRecord& record : FTable->Rows()) {
         const std::optional<TDateParts> date = DateTextParts(record.Date);
         if (!date)
@@ -381,6 +386,8 @@ void TfrmImport::btnImportClick()
         // The rule matters only for 29 February; every other event keeps the default.
         if (event->DateInd() == 229)
             event->SetNonLeapYearProc(LeapRuleFromText(record.LeapRule).value_or(TNonLeapYearProc::Skip));
+        event->SetNoticeDays(ParseNoticeDays(record.Notice).value_or(NoticeOnTheDay));
+        kinds.push_back(OccasionKindFromText(record.Kind).value_or(TOccasionKind::Other));
         event->SetTitle(record.Title);
         event->SetContent(record.Content);
         events.push_back(std::move(event));
@@ -389,7 +396,7 @@ void TfrmImport::btnImportClick()
     // A backup first, so that an import of the wrong file can be undone.
     if (!BackUpFirst(Platform(), QStringLiteral("インポート"))) return;
     // Every row or none: a failure stores nothing and leaves the dialog as it is.
-    TEvent::ImportAll(events);
+    TOccasion::ImportAllWithKinds(events, kinds);
 
     busy.reset();
     Platform().ShowMessage(QString::number(events.size()) + QStringLiteral("件のデータをインポートしました。"));

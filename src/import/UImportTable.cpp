@@ -21,6 +21,12 @@ QString Prefix(const QString& text, int length)
     return text.left(length);
 }
 
+// A cell's text quoted in a message: a long value by its first QuotedLength characters and "…".
+QString Quoted(const QString& text)
+{
+    return text.size() > TImportTable::QuotedLength ? Prefix(text, TImportTable::QuotedLength) + u'…' : text;
+}
+
 } // namespace
 
 TImportTable::TImportTable(QObject* parent) : QAbstractTableModel(parent) { }
@@ -53,6 +59,8 @@ QString* TImportTable::Field(int row, int column)
     case colTitle: return &record.Title;
     case colContent: return &record.Content;
     case colLeapRule: return &record.LeapRule;
+    case colKind: return &record.Kind;
+    case colNotice: return &record.Notice;
     default: return nullptr;
     }
 }
@@ -67,6 +75,8 @@ QString TImportTable::CellText(int row, int column) const
     case colTitle: return record.Title;
     case colContent: return record.Content;
     case colLeapRule: return record.LeapRule;
+    case colKind: return record.Kind;
+    case colNotice: return record.Notice;
     default: return {};
     }
 }
@@ -89,6 +99,8 @@ QString TImportTable::Header(int column)
     case colTitle: return QStringLiteral("タイトル");
     case colContent: return QStringLiteral("詳細");
     case colLeapRule: return QStringLiteral("2月29日の扱い");
+    case colKind: return QStringLiteral("種類");
+    case colNotice: return QStringLiteral("通知");
     default: return {};
     }
 }
@@ -99,6 +111,8 @@ int TImportTable::DisplayWidth(int column)
     case colNumber: return 4;
     case colDate: return 10;
     case colLeapRule: return 12;
+    case colKind: return 10;
+    case colNotice: return 10;
     default: return 30;
     }
 }
@@ -112,6 +126,8 @@ TImportTable::TFault TImportTable::CellFault(int column, const QString& text)
         return IsMonthDayText(text) ? TFault::NoYear : TFault::WrongDate;
     case colTitle: return text.isEmpty() ? TFault::NoTitle : TFault::None;
     case colLeapRule: return LeapRuleFromText(text) ? TFault::None : TFault::WrongLeapRule;
+    case colKind: return OccasionKindFromText(text) ? TFault::None : TFault::WrongKind;
+    case colNotice: return ParseNoticeDays(text) ? TFault::None : TFault::WrongNotice;
     default: return TFault::None;
     }
 }
@@ -128,7 +144,14 @@ QString TImportTable::FaultMessage(TFault fault, const QString& text)
     case TFault::NoYear: return QStringLiteral("年が不明です。年を含めた日付を入力してください。[%1]").arg(text);
     case TFault::WrongLeapRule:
         return QStringLiteral("2月29日の扱いは「スキップ」「2月28日」「3月1日」のいずれかを入力してください。[%1]")
-            .arg(text.size() > QuotedLength ? Prefix(text, QuotedLength) + u'…' : text);
+            .arg(Quoted(text));
+    case TFault::WrongKind:
+        return QStringLiteral(
+                   "種類は「誕生日」「記念日」「結婚記念日」「命日」「その他」のいずれかを入力してください。[%1]")
+            .arg(Quoted(text));
+    case TFault::WrongNotice:
+        return QStringLiteral("通知は「通知しない」「当日」または1～365の日数を入力してください。[%1]")
+            .arg(Quoted(text));
     default: return {};
     }
 }

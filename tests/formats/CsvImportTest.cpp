@@ -10,8 +10,7 @@
 void PrintTo(const TImportRecord& r, std::ostream* os)
 {
     *os << "{" << r.Date.toStdString() << " | " << r.Title.toStdString() << " | " << r.Content.toStdString() << " | "
-        << r.LeapRule.toStdString() << " | " << r.Kind.toStdString() << " | "
-        << (r.NoticeDays ? std::to_string(*r.NoticeDays) : "-") << "}";
+        << r.LeapRule.toStdString() << " | " << r.Kind.toStdString() << " | " << r.Notice.toStdString() << "}";
 }
 
 namespace {

@@ -24,7 +24,7 @@ QByteArray Fixture(const char* name)
 }
 
 TImportRecord Row(const char* date, const char* title, const char* content = "", const char* leap = "スキップ",
-                  const char* kind = "", std::optional<int> notice = std::nullopt)
+                  const char* kind = "その他", const char* notice = "当日")
 {
     TImportRecord r;
     r.Date = QString::fromUtf8(date);
@@ -32,7 +32,7 @@ TImportRecord Row(const char* date, const char* title, const char* content = "",
     r.Content = QString::fromUtf8(content);
     r.LeapRule = QString::fromUtf8(leap);
     r.Kind = QString::fromUtf8(kind);
-    r.NoticeDays = notice;
+    r.Notice = QString::fromUtf8(notice);
     return r;
 }
 
@@ -66,20 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Google: BYMONTHDAY without BYMONTH, a timed event in its zone, a UTC time in the
         // user's zone; the override and every event not yearly on one date make no row.
         TFixtureCase{"google.ics",
-                     {Row("1985-04-25", "母の誕生日", "花を贈る, ケーキも", "スキップ", "", -1),
-                      Row("2010-08-08", "開店記念日", "", "スキップ", "", -1),
-                      Row("2020-01-01", "UTCで書かれた記念日", "", "スキップ", "", -1)},
+                     {Row("1985-04-25", "母の誕生日", "花を贈る, ケーキも", "スキップ", "その他", "通知しない"),
+                      Row("2010-08-08", "開店記念日", "", "スキップ", "その他", "通知しない"),
+                      Row("2020-01-01", "UTCで書かれた記念日", "", "スキップ", "その他", "通知しない")},
                      "毎年の予定ではないため、次の予定を取り込みませんでした：繰り返しのない予定 1件、"
                      "毎年ではない繰り返しの予定（毎日・毎週・毎月・隔年など） 3件、"
                      "毎年同じ日にならない予定（第2日曜日など） 1件"},
         // Evolution: the birth year, BYMONTHDAY=-1 alone on 29 February; the three leap
         // rules; alarms before, on and a week before the day; Marlune's kind.
         TFixtureCase{"evolution.ics",
-                     {Row("1952-03-14", "佐藤 一郎", "", "スキップ", "", -1),
-                      Row("1992-02-29", "うるう年生まれの友人", "", "2月28日", "", 3),
-                      Row("1996-02-29", "3月1日に祝う", "", "3月1日", "", 0),
-                      Row("2000-02-29", "2月28日に祝う", "", "2月28日", "", 7),
-                      Row("2004-02-29", "うるう年だけ", "", "スキップ", "記念日", -1)},
+                     {Row("1952-03-14", "佐藤 一郎", "", "スキップ", "その他", "通知しない"),
+                      Row("1992-02-29", "うるう年生まれの友人", "", "2月28日", "その他", "3日前"),
+                      Row("1996-02-29", "3月1日に祝う", "", "3月1日", "その他", "当日"),
+                      Row("2000-02-29", "2月28日に祝う", "", "2月28日", "その他", "7日前"),
+                      Row("2004-02-29", "うるう年だけ", "", "スキップ", "記念日", "通知しない")},
                      ""},
         // Apple: the omitted year, the labelled anniversary and a labelled date of the
         // user's own; the reading in the detail; a folded line.

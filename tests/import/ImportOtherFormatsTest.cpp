@@ -5,6 +5,7 @@
 
 #include "formats/UIcsExport.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include <QLabel>
 
@@ -32,7 +33,9 @@ END:VCALENDAR
 )"));
     RunDialog([&] {
         OpenFile(path);
-        EXPECT_EQ(Rows(), (std::vector<QStringList>{{"1", "2000-02-29", "うるう日の記念日", "", "3月1日"}}));
+        EXPECT_EQ(
+            Rows(),
+            (std::vector<QStringList>{{"1", "2000-02-29", "うるう日の記念日", "", "3月1日", "その他", "通知しない"}}));
         EXPECT_TRUE(Errors().empty());
         ASSERT_TRUE(FileNote(frmImport));
         EXPECT_TRUE(FileNote(frmImport)->isVisibleTo(&frmImport));
@@ -48,6 +51,18 @@ END:VCALENDAR
         EXPECT_FALSE(Button("btnImport")->isEnabled());
         EditCell(0, 4, QStringLiteral("2月28日"));
         EXPECT_TRUE(Errors().empty());
+        // The kind and the notice days are edited the same way.
+        EditCell(0, 5, QStringLiteral("祝日"));
+        EditCell(0, 6, QStringLiteral("400日前"));
+        EXPECT_EQ(
+            Errors(),
+            (std::vector<TShownError>{
+                {"1-5",
+                 "種類は「誕生日」「記念日」「結婚記念日」「命日」「その他」のいずれかを入力してください。[祝日]"},
+                {"1-6", "通知は「通知しない」「当日」または1～365の日数を入力してください。[400日前]"}}));
+        EditCell(0, 5, QStringLiteral("記念日"));
+        EditCell(0, 6, QStringLiteral("3日前"));
+        EXPECT_TRUE(Errors().empty());
         platform.ExpectMessage(QStringLiteral("1件のデータをインポートしました。"));
         Button("btnImport")->click();
         EXPECT_FALSE(FileNote(frmImport)->isVisibleTo(&frmImport));
@@ -57,6 +72,8 @@ END:VCALENDAR
     EXPECT_EQ(stored[0]->Date(), 20000229);
     EXPECT_EQ(stored[0]->CategoryId(), category);
     EXPECT_EQ(stored[0]->NonLeapYearProc(), TNonLeapYearProc::Dispaly228);
+    EXPECT_EQ(stored[0]->NoticeDays(), 3);
+    EXPECT_EQ(TOccasion::StoredKey(stored[0]->Id()), QStringLiteral("anniversary"));
 }
 
 TEST_F(ImportDialogTest, DateWithoutYearIsFaultyUntilTheYearIsTyped)
@@ -71,7 +88,7 @@ END:VCARD
     RunDialog([&] {
         OpenFile(path);
         SelectCategory(0);
-        EXPECT_EQ(Rows(), (std::vector<QStringList>{{"1", "--05-09", "山田 花子", "", "スキップ"}}));
+        EXPECT_EQ(Rows(), (std::vector<QStringList>{{"1", "--05-09", "山田 花子", "", "スキップ", "誕生日", "当日"}}));
         EXPECT_EQ(Errors(),
                   (std::vector<TShownError>{{"1-1", "年が不明です。年を含めた日付を入力してください。[--05-09]"}}));
         EXPECT_FALSE(Button("btnImport")->isEnabled());
@@ -81,7 +98,10 @@ END:VCARD
         platform.ExpectMessage(QStringLiteral("1件のデータをインポートしました。"));
         Button("btnImport")->click();
     });
-    ASSERT_EQ(TEvent::Select(TEventCondition{}).size(), 1u);
+    const TEventList stored = TEvent::Select(TEventCondition{});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(TOccasion::StoredKey(stored[0]->Id()), QStringLiteral("birthday"));
+    EXPECT_EQ(stored[0]->NoticeDays(), 0);
 }
 
 TEST_F(ImportDialogTest, ShiftJisCsvIsReadAndTheDialogSaysSo)
@@ -91,7 +111,7 @@ TEST_F(ImportDialogTest, ShiftJisCsvIsReadAndTheDialogSaysSo)
     const QString path = WriteFile(QStringLiteral("excel.csv"), QByteArray("2024-01-02,\x97\x5c\x92\xe8\r\n"));
     RunDialog([&] {
         OpenFile(path);
-        EXPECT_EQ(Rows(), (std::vector<QStringList>{{"1", "2024-01-02", "予定", "", "スキップ"}}));
+        EXPECT_EQ(Rows(), (std::vector<QStringList>{{"1", "2024-01-02", "予定", "", "スキップ", "その他", "当日"}}));
         EXPECT_TRUE(FileNote(frmImport)->text().contains(QStringLiteral("Shift_JIS（CP932）")));
         // A UTF-8 file opened next says nothing about its encoding.
         OpenFile(WriteFile(QStringLiteral("utf8.csv"), "2024-01-02,x\r\n"));
@@ -150,13 +170,33 @@ TEST_F(ImportDialogTest, DuplicatesAreWarningsThatLetTheImportGoOn)
 TEST_F(ImportDialogTest, OwnCalendarExportReadsBackWhole)
 {
     const int source = db.AddCategory(QStringLiteral("元"));
-    db.AddEvent(1980, 2, 29, QStringLiteral("うるう日, 生まれ"), source, 1, QStringLiteral("詳細\n二行目; 記号\\"));
-    db.AddEvent(1984, 2, 29, QStringLiteral("三月一日"), source, 2);
-    db.AddEvent(1988, 2, 29, QStringLiteral("うるう年だけ"), source, 0);
-    db.AddEvent(2001, 12, 31, QStringLiteral("大晦日"), source);
+    // Each kind, each 29 February rule, and notice days never, on the day, 1, 2 and 365 days before.
+    const struct {
+        int Year, Month, Day;
+        const char* Title;
+        int Rule;
+        const char* Content;
+        TOccasionKind Kind;
+        int Notice;
+    } events[] = {
+        {1980, 2, 29, "うるう日, 生まれ", 1, "詳細\n二行目; 記号\\", TOccasionKind::Birthday, 1},
+        {1984, 2, 29, "三月一日", 2, "", TOccasionKind::Anniversary, 0},
+        {1988, 2, 29, "うるう年だけ", 0, "", TOccasionKind::Wedding, -1},
+        {2001, 12, 31, "大晦日", 0, "", TOccasionKind::Memorial, 2},
+        {2002, 1, 1, "元日", 0, "", TOccasionKind::Other, 365},
+    };
+    for (const auto& e : events) {
+        const int id = db.AddEvent(e.Year, e.Month, e.Day, QString::fromUtf8(e.Title), source, e.Rule,
+                                   QString::fromUtf8(e.Content));
+        TOccasion::SetKind(id, e.Kind);
+        db.Connection().ExecSQL(
+            ("UPDATE events SET notice_days = " + std::to_string(e.Notice) + " WHERE id = " + std::to_string(id) + ";")
+                .c_str());
+    }
     const TEventList before = TEvent::Select(TEventCondition{});
+    const TOccasionKeys keysBefore = TOccasion::AllStoredKeys();
     const QString path = db.Folder() + QStringLiteral("/marlune.ics");
-    ExportIcsFile(path, before);
+    ExportIcsFile(path, before, QDateTime::currentDateTimeUtc(), keysBefore);
 
     // Into an empty database: the events of the export are all that is there.
     const int imported = db.AddCategory(QStringLiteral("取り込み"));
@@ -165,7 +205,7 @@ TEST_F(ImportDialogTest, OwnCalendarExportReadsBackWhole)
         OpenFile(path);
         SelectCategory(cmbCategory()->findData(imported));
         EXPECT_TRUE(Errors().empty());
-        platform.ExpectMessage(QStringLiteral("4件のデータをインポートしました。"));
+        platform.ExpectMessage(QStringLiteral("5件のデータをインポートしました。"));
         Button("btnImport")->click();
     });
     const TEventList after = TEvent::Select(TEventCondition{});
@@ -176,6 +216,8 @@ TEST_F(ImportDialogTest, OwnCalendarExportReadsBackWhole)
         EXPECT_EQ(after[i]->Title(), before[i]->Title());
         EXPECT_EQ(after[i]->Content(), before[i]->Content());
         EXPECT_EQ(after[i]->NonLeapYearProc(), before[i]->NonLeapYearProc());
+        EXPECT_EQ(after[i]->NoticeDays(), before[i]->NoticeDays());
+        EXPECT_EQ(TOccasion::StoredKey(after[i]->Id()), keysBefore.value(before[i]->Id()));
         EXPECT_EQ(after[i]->CategoryId(), imported);
     }
 }
