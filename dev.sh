@@ -75,7 +75,7 @@ case "$cmd" in
   fuzz)
     install_packages tools/debian-packages.txt tools/debian-packages-fuzz.txt
     configure build/fuzz Debug -DMARLUNE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DMARLUNE_TESTS=OFF
-    cmake --build build/fuzz -j "$(nproc)" --target fuzz_csv_import
+    cmake --build build/fuzz -j "$(nproc)" --target fuzz_csv_import fuzz_ics_import fuzz_vcf_import
     secs=${2:-60}
     for f in build/fuzz/fuzz/fuzz_*; do
       [ -f "$f" ] && [ -x "$f" ] || continue

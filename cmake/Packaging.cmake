@@ -16,8 +16,9 @@ every event that falls on that month and day, whatever its year. An event of
 29 February carries a rule for the years without one.
 
 Events can be searched by date range, title, detail and category, exported
-to CSV, and imported from CSV with every row checked and correctable before
-it is stored. The windows and messages are in Japanese; all data stays in one
+to CSV and iCalendar, and imported from CSV, iCalendar and vCard files (phone
+contacts, other calendars) with every row checked and correctable before it
+is stored. The windows and messages are in Japanese; all data stays in one
 SQLite file in the user's home folder.]=])
 
 # The architecture is the one dpkg reports (CPack asks dpkg when it is not set).

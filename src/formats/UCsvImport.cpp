@@ -172,6 +172,35 @@ const unsigned char* FirstMalformed(const unsigned char* p, const unsigned char*
 
 } // namespace
 
+QString LeapRuleText(TNonLeapYearProc proc)
+{
+    switch (proc) {
+    case TNonLeapYearProc::Dispaly228: return QStringLiteral("2月28日");
+    case TNonLeapYearProc::Display301: return QStringLiteral("3月1日");
+    default: return QStringLiteral("スキップ");
+    }
+}
+
+std::optional<TNonLeapYearProc> LeapRuleFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    for (const auto proc : {TNonLeapYearProc::Skip, TNonLeapYearProc::Dispaly228, TNonLeapYearProc::Display301}) {
+        const QString shown = LeapRuleText(proc);
+        // The event editor's texts: スキップする, 2月28日に表示する, 3月1日に表示する.
+        const QString editor = shown + (proc == TNonLeapYearProc::Skip ? u"する" : u"に表示する");
+        if (trimmed == shown || trimmed == editor) return proc;
+    }
+    return std::nullopt;
+}
+
+std::optional<TOccasionKind> OccasionKindFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    for (const TOccasionKind kind : OccasionKindsInOrder)
+        if (trimmed == OccasionKindName(kind)) return kind;
+    return std::nullopt;
+}
+
 ECsvEncodingError::ECsvEncodingError(int line) : std::runtime_error(NotUtf8Message(line).toStdString()), FLine(line) { }
 
 int FirstNonUtf8Line(const QByteArray& bytes)

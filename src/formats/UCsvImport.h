@@ -2,15 +2,35 @@
 // Reading an import file: the file's bytes cut into records of three values (date,
 // title, detail text). The file has no header line; fields are separated by commas,
 // may be enclosed in double quotes, and records end at CR, LF or CR LF.
+#include "common/UNoticeText.h"
+#include "common/UOccasionKind.h"
+#include "storage/MEvent.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
+
+// The texts of the 29 February rule in an import row: スキップ, 2月28日, 3月1日.
+QString LeapRuleText(TNonLeapYearProc proc);
+// The rule a row's text names (also the event editor's longer texts), or nothing.
+std::optional<TNonLeapYearProc> LeapRuleFromText(const QString& text);
+
+// The kind a row's text names (one of the kinds' names), or nothing.
+std::optional<TOccasionKind> OccasionKindFromText(const QString& text);
 
 // One record of an import file. An absent value is an empty QString.
 struct TImportRecord {
     QString Date, Title, Content;
+    // The 29 February rule as the row shows it; a CSV file gives none, so スキップ.
+    QString LeapRule = LeapRuleText(TNonLeapYearProc::Skip);
+    // The kind's name as the row shows it (誕生日, 命日, ...); その他 when the file names none.
+    QString Kind = OccasionKindName(TOccasionKind::Other);
+    // The notice days as the row shows them (通知しない, 当日, N日前); 当日 when the file
+    // gives none.
+    QString Notice = NoticeDaysText(NoticeOnTheDay);
     bool operator==(const TImportRecord&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include "dialogs/UDialogControls.h"
 #include "formats/UCsvImport.h"
 #include "formats/UDateText.h"
+#include "formats/UImportFile.h"
 #include "import/FImportHelp.h"
 #include "import/UImportErrors.h"
 #include "import/UImportPaint.h"
@@ -14,11 +15,13 @@
 #include "platform/UCurrentRow.h"
 #include "storage/MCategory.h"
 #include "storage/MEvent.h"
+#include "storage/MOccasion.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -43,6 +46,9 @@ void SetUpGrid(QTableView& grid)
     grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 8);
 }
+
+// The date and title that make two events the same for the duplicate warnings.
+QString DuplicateKey(int date, const QString& title) { return QString::number(date) % u'\t' % title; }
 
 } // namespace
 
@@ -98,6 +104,7 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
 
     ui->btnImport->setEnabled(false);
     ui->btnDeleteRow->setEnabled(false);
+    ui->lblFileNote->hide();
 }
 
 TfrmImport::~TfrmImport() = default;
@@ -160,7 +167,9 @@ void TfrmImport::InitControls()
     const QScopedValueRollback quiet(FChangingErrors, true);
     FErrors->Clear();
     ShowContent(-1);
+    ShowFileNote({});
     LoadCategories();
+    FStoredKeys.clear();
 }
 
 void TfrmImport::LoadCategories()
@@ -177,17 +186,19 @@ void TfrmImport::btnOpenFileClick()
 {
     TFileDialogOptions options;
     options.Title = QStringLiteral("インポートファイル");
-    options.Filter = QStringLiteral("CSV|*.csv|ALL|*.*");
+    options.Filter = QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|vCard ファイル (*.vcf)|*.vcf|ALL|*.*");
     options.FileMustExist = true;
     const auto fileName = Platform().OpenFileName(options);
     if (!fileName) return;
     const TBusyCursor busy;
 
-    // All or nothing: the whole file is read and decoded before the table changes.
-    std::vector<TImportRecord> rows = ReadImportFile(*fileName);
+    // All or nothing: the whole file is read and decoded before the table changes. The
+    // content decides how it is read (CSV, iCalendar or vCard), not the file's name.
+    TImportReading reading = ReadAnyImportFile(*fileName);
 
     FContentRow = -1;
-    FTable->SetRows(std::move(rows));
+    FTable->SetRows(std::move(reading.Records));
+    ShowFileNote(reading.Note);
     SelectCell(0, TImportTable::colDate);
     ui->grdEvents->setFocus();
     ValidateAll();
@@ -205,7 +216,51 @@ void TfrmImport::ValidateAll()
         const TImportRecord& record = FTable->Row(row);
         AddFault(row, TImportTable::colDate, record.Date);
         AddFault(row, TImportTable::colTitle, record.Title);
+        AddFault(row, TImportTable::colLeapRule, record.LeapRule);
+        AddFault(row, TImportTable::colKind, record.Kind);
+        AddFault(row, TImportTable::colNotice, record.Notice);
     }
+    UpdateWarnings();
+}
+
+void TfrmImport::LoadStoredKeys()
+{
+    FStoredKeys.clear();
+    const QVariant category = ui->cmbCategory->currentData();
+    if (!category.isValid()) return;
+    TEventCondition condition;
+    condition.CategoryId = category.toInt();
+    for (const auto& event : TEvent::Select(condition)) FStoredKeys.insert(DuplicateKey(event->Date(), event->Title()));
+}
+
+void TfrmImport::UpdateWarnings()
+{
+    std::vector<std::pair<int, QString>> warnings;
+    QHash<QString, int> earlier; // key to the first row number holding it
+    for (int row = 0; row < FTable->Count(); ++row) {
+        const TImportRecord& record = FTable->Row(row);
+        // A row with a faulty date or title is listed for that; it is no duplicate yet.
+        if (record.Title.isEmpty()) continue;
+        const std::optional<TDateParts> date = DateTextParts(record.Date);
+        if (!date) continue;
+        const QString key = DuplicateKey(date->Year * 10000 + date->Month * 100 + date->Day, record.Title);
+        if (FStoredKeys.contains(key)) {
+            warnings.emplace_back(
+                row + 1, QStringLiteral("警告：同じ日付とタイトルのイベントがこのカテゴリーに登録されています。"));
+        } else if (const auto first = earlier.constFind(key); first != earlier.constEnd()) {
+            warnings.emplace_back(row + 1, QStringLiteral("警告：%1行目と同じ日付とタイトルです。").arg(*first));
+        } else {
+            earlier.insert(key, row + 1);
+        }
+    }
+    const QScopedValueRollback quiet(FChangingErrors, true);
+    FErrors->SetWarnings(warnings);
+}
+
+void TfrmImport::ShowFileNote(const QString& note)
+{
+    ui->lblFileNote->setText(note);
+    ui->lblFileNote->setVisible(!note.isEmpty());
 }
 
 bool TfrmImport::AddFault(int row, int column, const QString& text)
@@ -222,6 +277,7 @@ void TfrmImport::ValidateCell(int row, int column, const QString& text)
         const QScopedValueRollback quiet(FChangingErrors, true);
         if (!AddFault(row, column, text)) FErrors->RemoveError(row + 1, column);
     }
+    if (column == TImportTable::colDate || column == TImportTable::colTitle) UpdateWarnings();
     UpdateButtons();
 }
 
@@ -233,14 +289,20 @@ void TfrmImport::grdEventsEditingDone(int column, int row)
         ShowContent(row);
 }
 
-void TfrmImport::cmbCategoryChange() { UpdateButtons(); }
+void TfrmImport::cmbCategoryChange()
+{
+    LoadStoredKeys();
+    UpdateWarnings();
+    UpdateButtons();
+}
 
 void TfrmImport::UpdateButtons()
 {
     const bool hasRows = FTable->Count() > 0;
     // Delete acts on the current row: without one there is nothing to delete.
     ui->btnDeleteRow->setEnabled(hasRows && CurrentRow() >= 0);
-    ui->btnImport->setEnabled(hasRows && FErrors->IsEmpty() && ui->cmbCategory->currentIndex() >= 0);
+    // Warnings do not hold the import back; faults do.
+    ui->btnImport->setEnabled(hasRows && FErrors->HasNoFault() && ui->cmbCategory->currentIndex() >= 0);
 }
 
 void TfrmImport::btnDeleteRowClick()
@@ -258,6 +320,7 @@ void TfrmImport::btnDeleteRowClick()
         const QScopedValueRollback quiet(FChangingErrors, true);
         FErrors->RemoveRow(row + 1);
     }
+    UpdateWarnings();
     if (FTable->Count() > 0)
         SelectCell(std::min(row, FTable->Count() - 1), column);
     else
@@ -292,6 +355,9 @@ void TfrmImport::btnCategoryClick()
         ui->cmbCategory->setCurrentIndex(ui->cmbCategory->findData(remembered));
     else if (hadNone)
         ui->cmbCategory->setCurrentIndex(FirstCreatedCategory(*ui->cmbCategory));
+    // The manager may have changed the chosen category's events.
+    LoadStoredKeys();
+    UpdateWarnings();
     UpdateButtons();
 }
 
@@ -299,13 +365,15 @@ void TfrmImport::btnImportClick()
 {
     WriteContent();
     const QVariant category = ui->cmbCategory->currentData();
-    if (FTable->Count() == 0 || !FErrors->IsEmpty() || !category.isValid()) return;
+    if (FTable->Count() == 0 || !FErrors->HasNoFault() || !category.isValid()) return;
     const int categoryId = category.toInt();
 
     std::optional<TBusyCursor> busy(std::in_place);
     // The events are built from the cells as shown, after the user's corrections.
     TEventList events;
     events.reserve(std::size_t(FTable->Count()));
+    std::vector<TOccasionKind> kinds;
+    kinds.reserve(std::size_t(FTable->Count()));
     for (const TImportRecord& record : FTable->Rows()) {
         const std::optional<TDateParts> date = DateTextParts(record.Date);
         if (!date)
@@ -315,6 +383,11 @@ void TfrmImport::btnImportClick()
         auto event = std::make_unique<TEvent>();
         event->SetCategoryId(categoryId);
         event->SetYmd(date->Year, date->Month, date->Day);
+        // The rule matters only for 29 February; every other event keeps the default.
+        if (event->DateInd() == 229)
+            event->SetNonLeapYearProc(LeapRuleFromText(record.LeapRule).value_or(TNonLeapYearProc::Skip));
+        event->SetNoticeDays(ParseNoticeDays(record.Notice).value_or(NoticeOnTheDay));
+        kinds.push_back(OccasionKindFromText(record.Kind).value_or(TOccasionKind::Other));
         event->SetTitle(record.Title);
         event->SetContent(record.Content);
         events.push_back(std::move(event));
@@ -323,7 +396,7 @@ void TfrmImport::btnImportClick()
     // A backup first, so that an import of the wrong file can be undone.
     if (!BackUpFirst(Platform(), QStringLiteral("インポート"))) return;
     // Every row or none: a failure stores nothing and leaves the dialog as it is.
-    TEvent::ImportAll(events);
+    TOccasion::ImportAllWithKinds(events, kinds);
 
     busy.reset();
     Platform().ShowMessage(QString::number(events.size()) + QStringLiteral("件のデータをインポートしました。"));

@@ -5,6 +5,7 @@
 // transaction.
 #include "platform/UForm.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -53,6 +54,13 @@ private:
     void ValidateCell(int row, int column, const QString& text);
     // Lists the fault of that cell, if it has one; false when it has none.
     bool AddFault(int row, int column, const QString& text);
+    // Lists as warnings the rows equal to an event of the chosen category or to an earlier
+    // row (same date and title); they do not hold the import back.
+    void UpdateWarnings();
+    // Reads the date and title of every event of the chosen category, for UpdateWarnings.
+    void LoadStoredKeys();
+    // Shows what the reading says about the file (its encoding, the events left out).
+    void ShowFileNote(const QString& note);
     // Shows the detail text of that row in memContent (none for -1).
     void ShowContent(int row);
     // Writes what the user typed in memContent to the row it shows.
@@ -74,5 +82,6 @@ private:
     int FContentRow = -1;
     // The program is changing the error list (not the user choosing an entry).
     bool FChangingErrors = false;
-    QList<int> FMiddleSizes; // the middle's parts as last fitted or dragged
+    QList<int> FMiddleSizes;   // the middle's parts as last fitted or dragged
+    QSet<QString> FStoredKeys; // date and title of the chosen category's events (DuplicateKey)
 };

@@ -1,8 +1,14 @@
 #include "import/UImportErrors.h"
 
+#include <QColor>
+
 #include <algorithm>
 
-QString TImportError::Location() const { return QString::number(RowNumber) % u'-' % QString::number(Column); }
+QString TImportError::Location() const
+{
+    if (Warning) return QString::number(RowNumber);
+    return QString::number(RowNumber) % u'-' % QString::number(Column);
+}
 
 TImportErrorList::TImportErrorList(QObject* parent) : QAbstractTableModel(parent) { }
 
@@ -27,7 +33,9 @@ void TImportErrorList::AddError(int rowNumber, int column, const QString& messag
     const auto it = LowerBound(error.Key());
     const auto index = std::size_t(it - FErrors.begin());
     if (it != FErrors.end() && it->Key() == error.Key()) {
+        if (it->Warning) --FWarningCount;
         it->Message = message;
+        it->Warning = false;
         if (FUpdateDepth == 0) Q_EMIT dataChanged(this->index(int(index), colError), this->index(int(index), colError));
         return;
     }
@@ -46,6 +54,7 @@ void TImportErrorList::RemoveError(int rowNumber, int column)
     const int index = IndexOf(rowNumber, column);
     if (index < 0) return;
     if (FUpdateDepth == 0) beginRemoveRows({}, index, index);
+    if (FErrors[std::size_t(index)].Warning) --FWarningCount;
     FErrors.erase(FErrors.begin() + index);
     if (FUpdateDepth == 0) endRemoveRows();
 }
@@ -58,6 +67,7 @@ void TImportErrorList::RemoveRow(int rowNumber)
     const int firstIndex = int(first - FErrors.begin());
     if (first != last) {
         if (FUpdateDepth == 0) beginRemoveRows({}, firstIndex, int(last - FErrors.begin()) - 1);
+        FWarningCount -= int(std::count_if(first, last, [](const TImportError& e) { return e.Warning; }));
         FErrors.erase(first, last);
         if (FUpdateDepth == 0) endRemoveRows();
     }
@@ -72,7 +82,27 @@ void TImportErrorList::Clear()
     if (FErrors.empty()) return;
     if (FUpdateDepth == 0) beginResetModel();
     FErrors.clear();
+    FWarningCount = 0;
     if (FUpdateDepth == 0) endResetModel();
+}
+
+void TImportErrorList::SetWarnings(const std::vector<std::pair<int, QString>>& warnings)
+{
+    if (FWarningCount == 0 && warnings.empty()) return;
+    const TUpdate bracket(*this);
+    std::vector<TImportError> merged;
+    merged.reserve(FErrors.size() - std::size_t(FWarningCount) + warnings.size());
+    auto next = warnings.begin();
+    // Both are in order of their keys: a warning (column 0) stands before its row's faults.
+    for (TImportError& error : FErrors) {
+        if (error.Warning) continue;
+        for (; next != warnings.end() && std::int64_t(next->first) * 10 < error.Key(); ++next)
+            merged.push_back({next->first, 0, next->second, true});
+        merged.push_back(std::move(error));
+    }
+    for (; next != warnings.end(); ++next) merged.push_back({next->first, 0, next->second, true});
+    FErrors = std::move(merged);
+    FWarningCount = int(warnings.size());
 }
 
 void TImportErrorList::BeginUpdate()
@@ -95,6 +125,10 @@ QVariant TImportErrorList::data(const QModelIndex& index, int role) const
     const TImportError& error = At(index.row());
     switch (role) {
     case Qt::DisplayRole: return index.column() == colLocation ? error.Location() : error.Message;
+    case Qt::ForegroundRole:
+        // A warning reads apart from the faults.
+        if (error.Warning) return QColor(0x9A, 0x5B, 0x00);
+        return {};
     case Qt::TextAlignmentRole:
         if (index.column() == colLocation) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);

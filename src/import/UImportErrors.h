@@ -8,15 +8,19 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct TImportError {
     int RowNumber; // 1-based, the same as the table's Number column
-    int Column;    // the table column of the faulty cell: 1 date, 2 title
+    int Column;    // the table column of the faulty cell: 1 date, 2 title, ...; 0 for a warning
     QString Message;
+    // A warning about the whole row (a row stored already, or twice in the file): shown
+    // with the faults, but it does not hold the import back.
+    bool Warning = false;
 
     std::int64_t Key() const { return std::int64_t(RowNumber) * 10 + Column; }
-    // "3-1": the date of row 3.
+    // "3-1": the date of row 3; "3" for a warning about row 3.
     QString Location() const;
 };
 
@@ -32,6 +36,8 @@ public:
     // Forgets the fault of that cell; a cell not listed changes nothing.
     void RemoveError(int rowNumber, int column);
     void Clear();
+    // Replaces every warning by these, one per row number (ascending), with their messages.
+    void SetWarnings(const std::vector<std::pair<int, QString>>& warnings);
     // A row of the table was deleted: its entries go, and the entries of the rows after
     // it move up one number, as checking every row again would give.
     void RemoveRow(int rowNumber);
@@ -53,6 +59,8 @@ public:
 
     int Count() const { return int(FErrors.size()); }
     bool IsEmpty() const { return FErrors.empty(); }
+    // No entry but warnings: nothing holds the import back.
+    bool HasNoFault() const { return int(FErrors.size()) == FWarningCount; }
     const TImportError& At(int index) const { return FErrors[std::size_t(index)]; }
     // The index of that cell's entry, or -1.
     int IndexOf(int rowNumber, int column) const;
@@ -69,4 +77,5 @@ private:
 
     std::vector<TImportError> FErrors;
     int FUpdateDepth = 0;
+    int FWarningCount = 0;
 };

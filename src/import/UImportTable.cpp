@@ -4,12 +4,27 @@
 
 namespace {
 
+// A month and day without a year, as a vCard writes a birthday whose year is not known: --MM-DD.
+bool IsMonthDayText(const QString& text)
+{
+    if (text.size() != 7 || !text.startsWith(u"--") || text[4] != u'-') return false;
+    bool monthOk = false, dayOk = false;
+    const int month = text.mid(2, 2).toInt(&monthOk), day = text.mid(5, 2).toInt(&dayOk);
+    return monthOk && dayOk && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 // The first length characters of text, never cutting a character of two UTF-16 units in half.
 QString Prefix(const QString& text, int length)
 {
     if (text.size() <= length) return text;
     if (text.at(length - 1).isHighSurrogate()) --length;
     return text.left(length);
+}
+
+// A cell's text quoted in a message: a long value by its first QuotedLength characters and "…".
+QString Quoted(const QString& text)
+{
+    return text.size() > TImportTable::QuotedLength ? Prefix(text, TImportTable::QuotedLength) + u'…' : text;
 }
 
 } // namespace
@@ -43,6 +58,9 @@ QString* TImportTable::Field(int row, int column)
     case colDate: return &record.Date;
     case colTitle: return &record.Title;
     case colContent: return &record.Content;
+    case colLeapRule: return &record.LeapRule;
+    case colKind: return &record.Kind;
+    case colNotice: return &record.Notice;
     default: return nullptr;
     }
 }
@@ -56,6 +74,9 @@ QString TImportTable::CellText(int row, int column) const
     case colDate: return record.Date;
     case colTitle: return record.Title;
     case colContent: return record.Content;
+    case colLeapRule: return record.LeapRule;
+    case colKind: return record.Kind;
+    case colNotice: return record.Notice;
     default: return {};
     }
 }
@@ -77,6 +98,9 @@ QString TImportTable::Header(int column)
     case colDate: return QStringLiteral("日付");
     case colTitle: return QStringLiteral("タイトル");
     case colContent: return QStringLiteral("詳細");
+    case colLeapRule: return QStringLiteral("2月29日の扱い");
+    case colKind: return QStringLiteral("種類");
+    case colNotice: return QStringLiteral("通知");
     default: return {};
     }
 }
@@ -86,6 +110,9 @@ int TImportTable::DisplayWidth(int column)
     switch (column) {
     case colNumber: return 4;
     case colDate: return 10;
+    case colLeapRule: return 12;
+    case colKind: return 10;
+    case colNotice: return 10;
     default: return 30;
     }
 }
@@ -95,8 +122,12 @@ TImportTable::TFault TImportTable::CellFault(int column, const QString& text)
     switch (column) {
     case colDate:
         if (text.isEmpty()) return TFault::NoDate;
-        return IsValidDateText(text) ? TFault::None : TFault::WrongDate;
+        if (IsValidDateText(text)) return TFault::None;
+        return IsMonthDayText(text) ? TFault::NoYear : TFault::WrongDate;
     case colTitle: return text.isEmpty() ? TFault::NoTitle : TFault::None;
+    case colLeapRule: return LeapRuleFromText(text) ? TFault::None : TFault::WrongLeapRule;
+    case colKind: return OccasionKindFromText(text) ? TFault::None : TFault::WrongKind;
+    case colNotice: return ParseNoticeDays(text) ? TFault::None : TFault::WrongNotice;
     default: return TFault::None;
     }
 }
@@ -110,6 +141,17 @@ QString TImportTable::FaultMessage(TFault fault, const QString& text)
         return QStringLiteral("正しい日付を入力してください。[%1]").arg(quoted);
     }
     case TFault::NoTitle: return QStringLiteral("タイトルを入力してください。");
+    case TFault::NoYear: return QStringLiteral("年が不明です。年を含めた日付を入力してください。[%1]").arg(text);
+    case TFault::WrongLeapRule:
+        return QStringLiteral("2月29日の扱いは「スキップ」「2月28日」「3月1日」のいずれかを入力してください。[%1]")
+            .arg(Quoted(text));
+    case TFault::WrongKind:
+        return QStringLiteral(
+                   "種類は「誕生日」「記念日」「結婚記念日」「命日」「その他」のいずれかを入力してください。[%1]")
+            .arg(Quoted(text));
+    case TFault::WrongNotice:
+        return QStringLiteral("通知は「通知しない」「当日」または1～365の日数を入力してください。[%1]")
+            .arg(Quoted(text));
     default: return {};
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The import table: the rows read from an import file, as Unicode text, shown and
 // edited in the import dialog's list. Column 0 is the row's position from 1 and
-// read-only; the date, title and detail cells are editable. Values are kept whole
+// read-only; the date, title, detail, 29 February rule, kind and notice cells are editable. Values are kept whole
 // whatever their length; the column widths only size the list.
 #include "formats/UCsvImport.h"
 
@@ -11,8 +11,16 @@
 class TImportTable : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { colNumber = 0, colDate = 1, colTitle = 2, colContent = 3 };
-    static constexpr int ColumnCount = 4;
+    enum TColumn {
+        colNumber = 0,
+        colDate = 1,
+        colTitle = 2,
+        colContent = 3,
+        colLeapRule = 4,
+        colKind = 5,
+        colNotice = 6
+    };
+    static constexpr int ColumnCount = 7;
 
     explicit TImportTable(QObject* parent = nullptr);
 
@@ -34,9 +42,11 @@ public:
     static int DisplayWidth(int column);
 
     // Why a cell is faulty: the one rule of the error list and of the painting. A date
-    // must be given and be a calendar date; a title must be given (blanks are a title).
-    // The Number and detail cells are never faulty.
-    enum class TFault { None, NoDate, WrongDate, NoTitle };
+    // must be given and be a calendar date (a month and day alone, --MM-DD, lacks its
+    // year); a title must be given (blanks are a title); the 29 February rule and the kind
+    // must be one of their texts, the notice days 通知しない, 当日 or a number of days. The
+    // Number and detail cells are never faulty.
+    enum class TFault { None, NoDate, WrongDate, NoTitle, NoYear, WrongLeapRule, WrongKind, WrongNotice };
     static TFault CellFault(int column, const QString& text);
     // The error list's message for a faulty cell. A long value is quoted by its first
     // QuotedLength characters and "…", so a message stays short whatever the file holds.

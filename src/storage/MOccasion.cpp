@@ -1,9 +1,11 @@
 #include "storage/MOccasion.h"
 
+#include "storage/MBatchInsert.h"
 #include "storage/MDataBaseQuery.h"
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 const char* const OccasionSchemaStatement =
@@ -83,6 +85,38 @@ void TOccasion::SaveWithKind(TEvent& event, TOccasionKind kind)
     SetKind(stored.Id(), kind);
     work.Commit();
     event = std::move(stored);
+}
+
+void TOccasion::ImportAllWithKinds(const TEventList& events, const std::vector<TOccasionKind>& kinds)
+{
+    if (kinds.size() != events.size()) throw std::logic_error("ImportAllWithKinds: one kind per event");
+    TUnitOfWork work;
+    // AUTOINCREMENT gives every new row an id above all ids ever used, and the unit of work
+    // keeps other writers out: the new events are the rows above the largest id before,
+    // in the order they were inserted.
+    auto last = query::New("SELECT COALESCE(MAX(id), 0) FROM events;");
+    last.executeStep();
+    const int before = query::Int(last, 0);
+    TEvent::InsertAll(events);
+    std::vector<int> ids;
+    ids.reserve(events.size());
+    auto q = query::New("SELECT id FROM events WHERE id > :Before ORDER BY id;");
+    query::BindInt(q, ":Before", before);
+    while (q.executeStep()) ids.push_back(query::Int(q, 0));
+    if (ids.size() != events.size()) throw std::logic_error("ImportAllWithKinds: the new events were not found");
+
+    std::vector<std::size_t> named;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i] != TOccasionKind::Other) named.push_back(i);
+    if (!named.empty()) {
+        TBatchInsert insert("INSERT INTO event_occasions (event_id, kind) VALUES (:EventId, :Kind);");
+        const int eventId = insert.getIndex(":EventId"), kind = insert.getIndex(":Kind");
+        insert.Execute(named.size(), [&](std::size_t i) {
+            insert.bind(eventId, ids[named[i]]);
+            insert.bind(kind, OccasionKindKey(kinds[named[i]]));
+        });
+    }
+    work.Commit();
 }
 
 void TOccasion::UpdateWithKind(TEvent& event, std::optional<TOccasionKind> kind)

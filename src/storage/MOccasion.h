@@ -54,6 +54,9 @@ public:
 
     // Inserts the event (TEvent::Save) and stores its kind, in one unit of work.
     static void SaveWithKind(TEvent& event, TOccasionKind kind);
+    // Inserts every event as TEvent::ImportAll does and stores kinds[i] as the kind of
+    // events[i], all in one unit of work: every event with its kind, or nothing.
+    static void ImportAllWithKinds(const TEventList& events, const std::vector<TOccasionKind>& kinds);
     // Updates the event (TEvent::Update) and, when kind is given, stores it, in one unit of
     // work. Without a kind the stored row stays as it is, a key unknown to this version too.
     static void UpdateWithKind(TEvent& event, std::optional<TOccasionKind> kind);

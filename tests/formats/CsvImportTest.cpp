@@ -9,7 +9,8 @@
 
 void PrintTo(const TImportRecord& r, std::ostream* os)
 {
-    *os << "{" << r.Date.toStdString() << " | " << r.Title.toStdString() << " | " << r.Content.toStdString() << "}";
+    *os << "{" << r.Date.toStdString() << " | " << r.Title.toStdString() << " | " << r.Content.toStdString() << " | "
+        << r.LeapRule.toStdString() << " | " << r.Kind.toStdString() << " | " << r.Notice.toStdString() << "}";
 }
 
 namespace {

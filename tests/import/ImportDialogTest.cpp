@@ -65,12 +65,13 @@ TEST_F(ImportDialogTest, HelpSampleLinesGiveThreeRowsAndStoreThreeEvents)
         OpenFile(path);
         const TScriptedPlatform::TShown& dialog = platform.Shown().at(1);
         EXPECT_EQ(dialog.Text, QStringLiteral("インポートファイル"));
-        EXPECT_EQ(dialog.Detail, QStringLiteral("CSV|*.csv|ALL|*.*"));
+        EXPECT_EQ(dialog.Detail,
+                  QStringLiteral("CSV|*.csv|iCalendar ファイル (*.ics)|*.ics|vCard ファイル (*.vcf)|*.vcf|ALL|*.*"));
 
         const std::vector<QStringList> expected = {
-            {"1", "2023-01-01", "タイトル1", "詳細"},
-            {"2", "2023/02/01", "タイトル2", ""},
-            {"3", "2023.03.01", "タイトル2,1", ""},
+            {"1", "2023-01-01", "タイトル1", "詳細", "スキップ", "その他", "当日"},
+            {"2", "2023/02/01", "タイトル2", "", "スキップ", "その他", "当日"},
+            {"3", "2023.03.01", "タイトル2,1", "", "スキップ", "その他", "当日"},
         };
         EXPECT_EQ(Rows(), expected);
         EXPECT_TRUE(Errors().empty());
@@ -375,14 +376,14 @@ TEST_F(ImportDialogTest, ExportedFileGivesAHeaderRowToDelete)
         OpenFile(path);
         EXPECT_EQ(Errors(), (std::vector<TShownError>{{"1-1", WrongDate(QStringLiteral("日付"))}}));
         ASSERT_EQ(Rows().size(), 3u);
-        EXPECT_EQ(Rows()[0], QStringList({"1", "日付", "タイトル", "詳細"}));
+        EXPECT_EQ(Rows()[0], QStringList({"1", "日付", "タイトル", "詳細", "スキップ", "その他", "当日"}));
 
         grdEvents()->setCurrentIndex(grdEvents()->model()->index(0, 1));
         Button("btnDeleteRow")->click();
         EXPECT_TRUE(Errors().empty());
         const std::vector<QStringList> expected = {
-            {"1", "1999-12-31", "大晦日, \"特別\"", ""},
-            {"2", "2020-02-29", "閏日の記念日", "一行目\r\n二行目"},
+            {"1", "1999-12-31", "大晦日, \"特別\"", "", "スキップ", "その他", "当日"},
+            {"2", "2020-02-29", "閏日の記念日", "一行目\r\n二行目", "スキップ", "その他", "当日"},
         };
         EXPECT_EQ(Rows(), expected);
     });
@@ -494,8 +495,10 @@ TEST_P(UnreadableFileTest, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnreadableFileTest,
                          ::testing::Values(
-                             // "2024-01-01,予定" in Shift_JIS on the second line.
-                             TUnreadableFile{"NotUtf8", QByteArray("2024-01-01,ok\r\n2024-01-02,\x97\x5c\x92\xe8\r\n")},
+                             // A UTF-8 file with "予定" in Shift_JIS on the second line.
+                             TUnreadableFile{"NotUtf8",
+                                             QByteArray("2024-01-01,\xE4\xBA\x88\xE5\xAE\x9A\r\n"
+                                                        "2024-01-02,\x97\x5c\x92\xe8\r\n")},
                              TUnreadableFile{"Missing", QByteArray()}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -656,7 +659,7 @@ TEST_F(ImportDialogTest, EveryShowingStartsEmpty)
         // An empty file gives one row with both errors.
         OpenFile(path);
         SelectCategory(0);
-        EXPECT_EQ(Rows(), (std::vector<QStringList>{{"1", "", "", ""}}));
+        EXPECT_EQ(Rows(), (std::vector<QStringList>{{"1", "", "", "", "スキップ", "その他", "当日"}}));
         EXPECT_EQ(Errors(), (std::vector<TShownError>{{"1-1", EnterDate}, {"1-2", EnterTitle}}));
     });
     RunDialog([&] {

@@ -29,9 +29,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 depends=", $(field Depends),"
-# libc6, libsqlite3-0 and the Qt libraries come from shlibdeps (libqt6gui6 holds the X11 platform
+# libc6, libsqlite3-0, libical3 and the Qt libraries come from shlibdeps (libqt6gui6 holds the X11 platform
 # plugin); the packages of the other plugins and of Qt's texts from the fixed list.
-for p in libc6 libsqlite3-0 libqt6widgets6 libqt6gui6 libqt6svg6 qt6-translations-l10n; do
+for p in libc6 libsqlite3-0 libical3 libqt6widgets6 libqt6gui6 libqt6svg6 qt6-translations-l10n; do
   [[ $depends == *", $p"[\ ,]* ]] || fail "Depends lacks $p: $(field Depends)"
 done
 [[ ", $(field Recommends)," == *", fonts-noto-cjk,"* ]] || fail "Recommends: $(field Recommends)"

@@ -89,6 +89,43 @@ TEST_F(OccasionTest, SavingWithAKindStoresBothOrNeither)
     EXPECT_EQ(Rows(), 1);
 }
 
+TEST_F(OccasionTest, ImportingStoresEveryEventWithItsKindOrNothing)
+{
+    // An event stored before keeps its own kind; ids already used are never reused.
+    const int earlier = Add(1980, 1, 1, "前からある", TOccasionKind::Memorial);
+    const int deleted = db.AddEvent(1981, 1, 1, QStringLiteral("消した"), family);
+    TEvent::DeleteById(deleted);
+    const auto make = [&](const char* title, int category) {
+        auto event = std::make_unique<TEvent>();
+        event->SetTitle(QString::fromUtf8(title));
+        event->SetYmd(1990, 5, 9);
+        event->SetCategoryId(category);
+        return event;
+    };
+    TEventList events;
+    events.push_back(make("誕生日の人", family));
+    events.push_back(make("その他の日", family));
+    events.push_back(make("結婚した人", work));
+    TOccasion::ImportAllWithKinds(events, {TOccasionKind::Birthday, TOccasionKind::Other, TOccasionKind::Wedding});
+    const auto idOf = [&](const char* title) {
+        return db.ScalarInt("SELECT id FROM events WHERE title = '" + std::string(title) + "';");
+    };
+    EXPECT_EQ(KeyOf(idOf("誕生日の人")), "birthday");
+    EXPECT_EQ(TOccasion::StoredKey(idOf("その他の日")), QString());
+    EXPECT_EQ(KeyOf(idOf("結婚した人")), "wedding");
+    EXPECT_EQ(KeyOf(earlier), "memorial");
+    EXPECT_EQ(Rows(), 3);
+
+    // A refused row (no such category) stores neither events nor kinds.
+    TEventList refused;
+    refused.push_back(make("a", family));
+    refused.push_back(make("b", 999));
+    EXPECT_THROW(TOccasion::ImportAllWithKinds(refused, {TOccasionKind::Birthday, TOccasionKind::Birthday}),
+                 EDataBaseError);
+    EXPECT_EQ(db.ScalarInt("SELECT COUNT(*) FROM events;"), 4);
+    EXPECT_EQ(Rows(), 3);
+}
+
 TEST_F(OccasionTest, AKeyOfALaterVersionReadsAsOtherAndStaysUntilTheKindIsChanged)
 {
     const int id = db.AddEvent(2010, 4, 1, QStringLiteral("入学"), family);
