@@ -71,8 +71,10 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
     ui->memContent->installEventFilter(this);
     ui->splMiddle->handle(1)->setObjectName(QStringLiteral("splEvents"));
     ui->splMiddle->handle(2)->setObjectName(QStringLiteral("Splitter1"));
-    ui->splMiddle->setSizes({EventsHeight, MiddleHeight - EventsHeight - ErrorsHeight, ErrorsHeight});
-    FMiddleSizes = ui->splMiddle->sizes();
+    // The laid-out heights; a splitter not yet shown reports its sizes squeezed into its
+    // default size, which would leave the list of rows only its header at the first fit.
+    FMiddleSizes = {EventsHeight, MiddleHeight - EventsHeight - ErrorsHeight, ErrorsHeight};
+    ui->splMiddle->setSizes(FMiddleSizes);
     connect(ui->splMiddle, &QSplitter::splitterMoved, this, [this] { FMiddleSizes = ui->splMiddle->sizes(); });
 
     TieCurrentRowToSelection(*ui->grdEvents);
@@ -109,7 +111,12 @@ TfrmImport::TfrmImport(TPlatform& platform, TfrmCategory& frmCategory, TfrmImpor
 
 TfrmImport::~TfrmImport() = default;
 
-void TfrmImport::FormShow() { InitControls(); }
+void TfrmImport::FormShow()
+{
+    InitControls();
+    // The splitter has its real height only now that the dialog shows.
+    FitMiddle();
+}
 
 void TfrmImport::resizeEvent(QResizeEvent* event)
 {
@@ -119,6 +126,8 @@ void TfrmImport::resizeEvent(QResizeEvent* event)
 
 void TfrmImport::FitMiddle()
 {
+    // Before the dialog shows, the splitter has not its real height yet.
+    if (!isVisible()) return;
     const QList<int> sizes = ui->splMiddle->sizes();
     const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
     if (sizes.size() != 3 || FMiddleSizes.size() != 3) return;
@@ -140,8 +149,9 @@ void TfrmImport::FitMiddle()
         const int change = total - std::accumulate(FMiddleSizes.begin(), FMiddleSizes.end(), 0);
         const int detail = FMiddleSizes[1] + change / 2;
         const int errors = FMiddleSizes[2] + change - change / 2;
-        if (change != 0 && detail >= ui->memContent->minimumHeight() && errors >= least(*ui->grdError))
-            ui->splMiddle->setSizes({FMiddleSizes[0], detail, errors});
+        const QList<int> wanted{FMiddleSizes[0], detail, errors};
+        if (wanted != sizes && detail >= ui->memContent->minimumHeight() && errors >= least(*ui->grdError))
+            ui->splMiddle->setSizes(wanted);
     }
     FMiddleSizes = ui->splMiddle->sizes();
 }

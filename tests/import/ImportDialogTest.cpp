@@ -850,3 +850,14 @@ TEST_F(ImportDialogTest, ADialogMadeTallerSharesTheHeightBetweenTheDetailAndTheE
         EXPECT_EQ(grdEvents()->height(), events);
     });
 }
+
+TEST_F(ImportDialogTest, TheListOfRowsOpensWithItsLaidOutShareOfTheHeight)
+{
+    // The list of rows is laid out taller than the error list; the dialog's first size must
+    // not squash it to its header.
+    RunDialog([&] {
+        QApplication::processEvents();
+        EXPECT_GE(grdEvents()->height(), grdError()->height());
+        EXPECT_GE(grdEvents()->viewport()->height(), 5 * grdEvents()->verticalHeader()->defaultSectionSize());
+    });
+}
