@@ -253,11 +253,15 @@ QString UpcomingDayText(const QDate& day)
 
 QString OneLineText(QString text)
 {
+    // Read first: a text that needs no change is given back shared, without a copy.
+    const auto changes = [](char16_t u) { return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029; };
+    const QString& read = text;
+    if (std::none_of(read.cbegin(), read.cend(), [&](QChar c) { return changes(c.unicode()); })) return text;
     for (QChar& c : text) {
         const char16_t u = c.unicode();
         if (u == u'\t' || u == u'\n' || u == u'\r')
             c = u' ';
-        else if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+        else if (changes(u))
             c = QChar::ReplacementCharacter;
     }
     return text;
