@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -121,48 +122,75 @@ void AppendOneLine(QString& out, const QString& text)
     }
 }
 
-constexpr int TextColumns = 6;
-// The fields of a text line, in their order.
-using TTextFields = std::array<QString, TextColumns>;
+// The columns filled with blanks: day, days until, the occasion, the recorded date in
+// brackets and the category; the title after them is not filled.
+constexpr int FilledColumns = 5;
+using TWidths = std::array<int, FilledColumns>;
 
-TTextFields TextFields(const TUpcomingItem& item, TDayTexts& days)
+// The display widths of a row's filled columns. Texts shared by many rows (a day's, a
+// category's) are measured once.
+class TTextWidths {
+public:
+    TWidths Of(const TUpcomingItem& item, TDayTexts& days)
+    {
+        days.Move(item.Day);
+        if (item.Day != FDay || FDayWidth < 0) {
+            FDay = item.Day;
+            FDayWidth = DisplayWidth(days.DayText());
+        }
+        auto category = FCategories.find(item.Category.constData());
+        if (category == FCategories.end())
+            category = FCategories.emplace(item.Category.constData(), DisplayWidth(OneLineText(item.Category))).first;
+        return {FDayWidth, DisplayWidth(UntilText(item)), DisplayWidth(item.Occasion),
+                DisplayWidth(item.RecordedDate) + 2, category->second};
+    }
+
+private:
+    QDate FDay;
+    int FDayWidth = -1;
+    // By the text's characters: the rows of one category share its name.
+    std::unordered_map<const QChar*, int> FCategories;
+};
+
+void AppendFilled(QString& line, const QString& text, int width, int filledTo)
 {
-    days.Move(item.Day);
-    return {days.DayText(),
-            UntilText(item),
-            item.Occasion,
-            u'(' + item.RecordedDate + u')',
-            OneLineText(item.Category),
-            OneLineText(item.Title)};
+    line += text;
+    line.resize(line.size() + filledTo - width, u' ');
+    line += QLatin1String("  ");
 }
 
 // Gives each text line of the rows to line, their columns lined up by display width; the
 // last column (the title) is not filled.
 template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine line)
 {
-    std::vector<TTextFields> rows;
-    rows.reserve(items.size());
-    std::array<int, TextColumns> widths{};
-    std::vector<std::array<int, TextColumns>> rowWidths;
+    std::vector<TWidths> rowWidths;
     rowWidths.reserve(items.size());
+    TWidths widths{};
     TDayTexts days;
+    TTextWidths measure;
     for (const TUpcomingItem& item : items) {
-        rows.push_back(TextFields(item, days));
-        auto& own = rowWidths.emplace_back();
-        for (int column = 0; column + 1 < TextColumns; ++column) {
-            own[size_t(column)] = DisplayWidth(rows.back()[size_t(column)]);
-            widths[size_t(column)] = std::max(widths[size_t(column)], own[size_t(column)]);
-        }
+        const TWidths& own = rowWidths.emplace_back(measure.Of(item, days));
+        for (size_t column = 0; column < FilledColumns; ++column)
+            widths[column] = std::max(widths[column], own[column]);
     }
     QString text;
-    for (size_t row = 0; row < rows.size(); ++row) {
+    for (size_t row = 0; row < items.size(); ++row) {
+        const TUpcomingItem& item = items[row];
+        const TWidths& own = rowWidths[row];
+        days.Move(item.Day);
         text.clear();
-        for (int column = 0; column < TextColumns; ++column) {
-            text += rows[row][size_t(column)];
-            if (column + 1 == TextColumns) break;
-            text.append(QString(widths[size_t(column)] - rowWidths[row][size_t(column)], u' '));
-            text += QLatin1String("  ");
-        }
+        AppendFilled(text, days.DayText(), own[0], widths[0]);
+        AppendFilled(text, UntilText(item), own[1], widths[1]);
+        AppendFilled(text, item.Occasion, own[2], widths[2]);
+        text += u'(';
+        text += item.RecordedDate;
+        text += u')';
+        text.resize(text.size() + widths[3] - own[3], u' ');
+        text += QLatin1String("  ");
+        AppendOneLine(text, item.Category);
+        text.resize(text.size() + widths[4] - own[4], u' ');
+        text += QLatin1String("  ");
+        AppendOneLine(text, item.Title);
         line(text);
     }
 }
