@@ -259,6 +259,71 @@ void BM_SqliteThirtyDays(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteThirtyDays)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
+// The commands in alternating rounds, each run once a round, so that a machine that gets
+// busier or quieter meanwhile weighs on all of them alike: the medians of each round's
+// ratios to the first command, and of the last to the one before it.
+void MeasureRounds(benchmark::State& state,
+                   const std::vector<std::pair<const char*, std::vector<std::string>>>& commands, int rounds)
+{
+    PreparePeerFiles();
+    std::vector<std::vector<double>> ratios(commands.size());
+    std::vector<double> lastToBefore;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<double> seconds;
+            for (const auto& [name, command] : commands) {
+                const TProcessRun run = RunProcess(command);
+                if (run.Status != 0) {
+                    state.SkipWithError((std::string("failed: ") + name).c_str());
+                    return;
+                }
+                seconds.push_back(run.Seconds);
+            }
+            for (size_t i = 0; i < commands.size(); ++i) ratios[i].push_back(seconds[i] / seconds[0]);
+            lastToBefore.push_back(seconds.back() / seconds[seconds.size() - 2]);
+        }
+    }
+    state.counters["rounds"] = rounds;
+    for (size_t i = 1; i < commands.size(); ++i)
+        state.counters[std::string(commands[i].first) + "/" + commands[0].first] = Median(ratios[i]);
+    if (commands.size() > 2) {
+        state.counters[std::string(commands.back().first) + "/" + commands[commands.size() - 2].first] =
+            Median(lastToBefore);
+    }
+}
+
+// --days 30 in text, TSV and JSON beside the bare query, in 9 rounds; JSON / TSV from the same rounds.
+void BM_ThirtyDaysRounds(benchmark::State& state)
+{
+    const std::vector<std::string> marlune = {
+        MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30"};
+    auto tsv = marlune, json = marlune;
+    tsv.insert(tsv.end(), {"--format", "tsv"});
+    json.insert(json.end(), {"--format", "json"});
+    MeasureRounds(state,
+                  {{"bare",
+                    {"sqlite3", "-readonly", "-separator", "\t", DbPath(),
+                     "SELECT events.id, events.date, events.title, categories.name, event_occasions.kind FROM events "
+                     "JOIN categories ON events.category_id = categories.id LEFT JOIN event_occasions ON "
+                     "event_occasions.event_id = events.id WHERE date_ind BETWEEN 714 AND 812 ORDER BY date_ind, "
+                     "date, categories.sort_order;"}},
+                   {"text", marlune},
+                   {"tsv", tsv},
+                   {"json", json}},
+                  9);
+}
+BENCHMARK(BM_ThirtyDaysRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// --due beside remind with the same advance warnings, in 5 rounds.
+void BM_DueRounds(benchmark::State& state)
+{
+    MeasureRounds(state,
+                  {{"remind", {"remind", "-q", Path(PeerFile("events-due.rem")), Day}},
+                   {"due", {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--due", "--from", Day}}},
+                  5);
+}
+BENCHMARK(BM_DueRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void PrintRatios()
 {
     const auto& m = Medians();
