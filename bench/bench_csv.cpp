@@ -183,15 +183,20 @@ BENCHMARK(BM_ExportFileOnlyIcs)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 
 // The sqlite3 shell writing the same four columns in the same order, with the cache size
 // the program's connection sets.
-void BM_Sqlite3ShellCsv(benchmark::State& state)
+QByteArray ShellCsvCommand(const QString& path)
 {
     const QString database = benchdata::LargeDatabase().Path();
-    const QString path = OutputFolder().filePath(QStringLiteral("sqlite3.csv"));
-    const QByteArray command = "sqlite3 -csv -cmd 'PRAGMA cache_size = 10000;' '" + QFile::encodeName(database) +
+    return "sqlite3 -csv -cmd 'PRAGMA cache_size = 10000;' '" + QFile::encodeName(database) +
         "' \"SELECT printf('%04d-%02d-%02d', date / 10000, date / 100 % 100, date % 100), title, content, "
         "categories.name FROM events JOIN categories ON events.category_id = categories.id "
         "ORDER BY date ASC, sort_order ASC;\" > '" +
         QFile::encodeName(path) + "'";
+}
+
+void BM_Sqlite3ShellCsv(benchmark::State& state)
+{
+    const QString path = OutputFolder().filePath(QStringLiteral("sqlite3.csv"));
+    const QByteArray command = ShellCsvCommand(path);
     std::vector<double> seconds;
     for (auto _ : state) {
         const benchmeasure::TStopwatch watch;
@@ -204,6 +209,45 @@ void BM_Sqlite3ShellCsv(benchmark::State& state)
     Record(state, "sqlite3", seconds, path);
 }
 BENCHMARK(BM_Sqlite3ShellCsv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same figures in alternating rounds, so that a machine that gets busier or quieter
+// meanwhile weighs on both sides of each ratio alike: each round runs the shell, the CSV
+// export of all (search and file), and the two writers alone; the counters are the
+// medians of the rounds' ratios.
+void BM_ExportRounds(benchmark::State& state)
+{
+    const QString shellPath = OutputFolder().filePath(QStringLiteral("rounds-sqlite3.csv"));
+    const QString csvPath = OutputFolder().filePath(QStringLiteral("rounds.csv"));
+    const QString icsPath = OutputFolder().filePath(QStringLiteral("rounds.ics"));
+    const QByteArray command = ShellCsvCommand(shellPath);
+    std::vector<double> toShell, icsPerByte;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            benchmeasure::TStopwatch shell;
+            if (std::system(command.constData()) != 0) {
+                state.SkipWithError("sqlite3 failed");
+                return;
+            }
+            const double shellSeconds = shell.Seconds();
+            const benchmeasure::TStopwatch all;
+            const TEventList events = TEvent::Select({});
+            WriteCsv(csvPath, events);
+            const double allSeconds = all.Seconds();
+            const benchmeasure::TStopwatch csv;
+            WriteCsv(csvPath, events);
+            const double csvSeconds = csv.Seconds();
+            const benchmeasure::TStopwatch ics;
+            WriteIcs(icsPath, events);
+            const double icsSeconds = ics.Seconds();
+            toShell.push_back(allSeconds / shellSeconds);
+            icsPerByte.push_back((icsSeconds / double(FileSize(icsPath))) / (csvSeconds / double(FileSize(csvPath))));
+        }
+    }
+    state.counters["csv_all/sqlite3"] = Median(toShell);
+    state.counters["ics/csv_per_byte"] = Median(icsPerByte);
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_ExportRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The ratios the export is held to, from the medians above.
 void PrintRatios()
