@@ -99,9 +99,11 @@ constexpr int Rounds = 11;
 
 // Alternating rounds of the work and its bare statements: each round's ratio of
 // wall-clock and of CPU seconds, and their medians as counters. What the work adds to
-// excluded (its cost that is not part of the measure) is taken off its own.
+// excluded (its cost that is not part of the measure) is taken off its own, and what the
+// bare statements add to bareExcluded off theirs.
 template <class TWork, class TBare>
-void AlternatingRounds(benchmark::State& state, TWork work, TBare bare, TCost* excluded = nullptr)
+void AlternatingRounds(benchmark::State& state, TWork work, TBare bare, TCost* excluded = nullptr,
+                       TCost* bareExcluded = nullptr)
 {
     std::vector<double> wallRatios, cpuRatios, wall, bareWall;
     for (auto _ : state) {
@@ -112,7 +114,12 @@ void AlternatingRounds(benchmark::State& state, TWork work, TBare bare, TCost* e
                 own.Wall -= excluded->Wall;
                 own.Cpu -= excluded->Cpu;
             }
-            const TCost base = Measure(bare);
+            if (bareExcluded) *bareExcluded = {};
+            TCost base = Measure(bare);
+            if (bareExcluded) {
+                base.Wall -= bareExcluded->Wall;
+                base.Cpu -= bareExcluded->Cpu;
+            }
             wallRatios.push_back(own.Wall / base.Wall);
             cpuRatios.push_back(own.Cpu / base.Cpu);
             wall.push_back(own.Wall);
@@ -269,20 +276,37 @@ BENCHMARK(BM_StartUpToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(10
 // alternating rounds; the ratio is 1,000,000 to 0.
 void BM_StartUpFullBesideEmpty(benchmark::State& state)
 {
-    const auto startUp = [](TBenchHome& (*home)()) {
-        return [home] {
+    // Closing the window (and what the program does on closing) is not part of start-up.
+    TCost closing;
+    const auto startUp = [&closing](TBenchHome& (*home)()) {
+        return [home, &closing] {
             home();
             TQtPlatform platform;
             auto window = std::make_unique<TfrmMain>(platform);
             window->show();
             window->repaint();
             QCoreApplication::processEvents();
-            window->close();
+            const TCost close = Measure([&] {
+                window->close();
+                window.reset();
+            });
+            closing.Wall += close.Wall;
+            closing.Cpu += close.Cpu;
         };
     };
     EmptyHome();
     startUp(EmptyHome)(); // the program makes its database on the first start
-    AlternatingRounds(state, startUp(Home), startUp(EmptyHome));
+    // Each side takes off its own closing: the rounds' work is the full start-up.
+    const auto full = startUp(Home), empty = startUp(EmptyHome);
+    TCost emptyClosing;
+    AlternatingRounds(
+        state, full,
+        [&] {
+            const TCost before = closing;
+            empty();
+            emptyClosing = {closing.Wall - before.Wall, closing.Cpu - before.Cpu};
+        },
+        &closing, &emptyClosing);
 }
 BENCHMARK(BM_StartUpFullBesideEmpty)->Unit(benchmark::kMillisecond)->Iterations(1);
 
