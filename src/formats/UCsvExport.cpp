@@ -85,7 +85,9 @@ void AppendLineEnd(TUtf8Buffer& out)
 void AppendDate(TUtf8Buffer& out, const QDate& date)
 {
     char text[10];
-    const int year = date.year(), month = date.month(), day = date.day();
+    // The three parts from one conversion of the day number.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     text[0] = char('0' + year / 1000 % 10);
     text[1] = char('0' + year / 100 % 10);
     text[2] = char('0' + year / 10 % 10);
