@@ -46,8 +46,6 @@ QString Lines(std::initializer_list<const char*> lines)
     return text;
 }
 
-} // namespace
-
 TEST_F(UpcomingOutputTest, TextListsEachFallingDayWithDaysUntilYearsSinceRecordedDateCategoryAndTitle)
 {
     // Today is 2024-02-27: a span from today says 明日, one from another day 翌日.
@@ -504,3 +502,5 @@ TEST(UpcomingJsonText, EachRowIsTheCompactTextOfItsObject)
     expected += QStringLiteral("\n]\n");
     EXPECT_EQ(written.toStdU16String(), expected.toStdU16String());
 }
+
+} // namespace
