@@ -5,6 +5,10 @@
 // creating the main window until it is shown. What is coming, on the same data: a
 // calendar page turn with the marked days beside one without, and the window of the
 // next 30 days opened and painted beside the same span read by a bare statement.
+// The day switch and the window are also measured in alternating rounds with their bare
+// statements (a busy machine then slows both alike), giving the median of the rounds'
+// ratios of wall-clock and of CPU time (targets: at most 1.2); start-up is measured in
+// alternating rounds at 1,000,000 and at 0 events (target: at most 1.2).
 #include "app/FMain.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
@@ -12,6 +16,7 @@
 #include "dialogs/FEvent.h"
 #include "platform/UQtPlatform.h"
 #include "support/BenchData.h"
+#include "support/BenchMeasure.h"
 #include "upcoming/FUpcoming.h"
 #include "upcoming/UCalendarMarks.h"
 
@@ -23,25 +28,32 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int EventCount = 1000000;
 
-// A data home whose database is a copy of the generated one.
+// A data home whose database is a copy of the generated one of that many events; with
+// none, the program makes its database on the first start.
 class TBenchHome {
 public:
-    TBenchHome()
+    explicit TBenchHome(int eventCount)
     {
-        qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit());
+        Use();
+        if (eventCount == 0) return;
         const QString folder = DataFolderOf(HomePath());
         QDir().mkpath(folder);
         {
-            benchdata::TBenchDatabase make(EventCount);
+            benchdata::TBenchDatabase make(eventCount);
         } // makes the cached file once
-        QFile::copy(benchdata::CachedDatabasePath(EventCount), DatabaseFileOf(folder));
+        QFile::copy(benchdata::CachedDatabasePath(eventCount), DatabaseFileOf(folder));
     }
+    // Makes this the home the program finds.
+    void Use() { qputenv("XDG_DATA_HOME", FHome.path().toLocal8Bit()); }
     QString DatabaseFile() const { return DatabaseFileOf(DataFolderOf(HomePath())); }
 
 private:
@@ -50,8 +62,76 @@ private:
 
 TBenchHome& Home()
 {
-    static TBenchHome home;
+    static TBenchHome home(EventCount);
+    home.Use();
     return home;
+}
+
+TBenchHome& EmptyHome()
+{
+    static TBenchHome home(0);
+    home.Use();
+    return home;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Wall-clock and CPU seconds (this process) of a piece of work.
+struct TCost {
+    double Wall = 0;
+    double Cpu = 0;
+};
+template <class TWork> TCost Measure(TWork work)
+{
+    const double cpu = benchmeasure::ProcessCpuSeconds();
+    const benchmeasure::TStopwatch watch;
+    work();
+    return {watch.Seconds(), benchmeasure::ProcessCpuSeconds() - cpu};
+}
+
+constexpr int Rounds = 11;
+
+// Alternating rounds of the work and its bare statements: each round's ratio of
+// wall-clock and of CPU seconds, and their medians as counters. What the work adds to
+// excluded (its cost that is not part of the measure) is taken off its own, and what the
+// bare statements add to bareExcluded off theirs.
+template <class TWork, class TBare>
+void AlternatingRounds(benchmark::State& state, TWork work, TBare bare, TCost* excluded = nullptr,
+                       TCost* bareExcluded = nullptr)
+{
+    std::vector<double> wallRatios, cpuRatios, wall, bareWall;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            if (excluded) *excluded = {};
+            TCost own = Measure(work);
+            if (excluded) {
+                own.Wall -= excluded->Wall;
+                own.Cpu -= excluded->Cpu;
+            }
+            if (bareExcluded) *bareExcluded = {};
+            TCost base = Measure(bare);
+            if (bareExcluded) {
+                base.Wall -= bareExcluded->Wall;
+                base.Cpu -= bareExcluded->Cpu;
+            }
+            wallRatios.push_back(own.Wall / base.Wall);
+            cpuRatios.push_back(own.Cpu / base.Cpu);
+            wall.push_back(own.Wall);
+            bareWall.push_back(base.Wall);
+        }
+    }
+    state.counters["rounds"] = double(wallRatios.size());
+    state.counters["median_ratio"] = Median(wallRatios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+    state.counters["own_ms"] = Median(wall) * 1e3;
+    state.counters["bare_ms"] = Median(bareWall) * 1e3;
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
 // The memorials whose one-off days fall within first..last, through a bare statement on the
@@ -103,38 +183,75 @@ BENCHMARK(BM_DaySwitch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAg
 // The rows of the day list with their kinds, through bare prepared statements that read
 // every column of every row: the day's events joined with their kind, and the memorials
 // recorded 48 or 99 days before (the one-off days), by the index of the recorded date.
-void BM_BareDayQuery(benchmark::State& state)
+sqlite3* OpenBare()
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(Home().DatabaseFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_exec(db, "PRAGMA cache_size = 10000;", nullptr, nullptr, nullptr); // as the program's connection
-    size_t i = 0;
-    for (auto _ : state) {
-        const QDate day = Days[i++ % std::size(Days)];
-        const int mmdd = MonthDay(day);
-        const bool leap = QDate::isLeapYear(day.year());
-        const char* clause = " WHERE date_ind = :DateInd";
-        if (mmdd == 228 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 1)";
-        if (mmdd == 301 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 2)";
-        const std::string sql =
-            std::string("SELECT events.*, categories.name, categories.sort_order, event_occasions.kind FROM events "
-                        "JOIN categories ON events.category_id = categories.id LEFT JOIN event_occasions ON "
-                        "event_occasions.event_id = events.id ") +
-            clause + "  ORDER BY date ASC, sort_order ASC;";
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-        sqlite3_bind_int(stmt, 1, mmdd);
-        long bytes = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
-        }
-        sqlite3_finalize(stmt);
-        bytes += ReadOneOffRows(db, day, day);
-        benchmark::DoNotOptimize(bytes);
+    return db;
+}
+
+long BareDayRows(sqlite3* db, const QDate& day)
+{
+    const int mmdd = MonthDay(day);
+    const bool leap = QDate::isLeapYear(day.year());
+    const char* clause = " WHERE date_ind = :DateInd";
+    if (mmdd == 228 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 1)";
+    if (mmdd == 301 && !leap) clause = " WHERE date_ind = :DateInd OR (date_ind = 229 AND non_leap_year_proc = 2)";
+    const std::string sql =
+        std::string("SELECT events.*, categories.name, categories.sort_order, event_occasions.kind FROM events "
+                    "JOIN categories ON events.category_id = categories.id LEFT JOIN event_occasions ON "
+                    "event_occasions.event_id = events.id ") +
+        clause + "  ORDER BY date ASC, sort_order ASC;";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, mmdd);
+    long bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
     }
+    sqlite3_finalize(stmt);
+    return bytes + ReadOneOffRows(db, day, day);
+}
+
+void BM_BareDayQuery(benchmark::State& state)
+{
+    sqlite3* db = OpenBare();
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(BareDayRows(db, Days[i++ % std::size(Days)]));
     sqlite3_close(db);
 }
 BENCHMARK(BM_BareDayQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A round: every day of Days twice, switched to and painted, then read by the bare statements.
+void BM_DaySwitchBesideBareQuery(benchmark::State& state)
+{
+    Home();
+    TQtPlatform platform;
+    TfrmMain window(platform);
+    window.show();
+    auto* calendar = window.findChild<QCalendarWidget*>(QStringLiteral("calDate"));
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("grdEvent"));
+    sqlite3* db = OpenBare();
+    AlternatingRounds(
+        state,
+        [&] {
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const QDate& day : Days) {
+                    calendar->setSelectedDate(day);
+                    grid->viewport()->repaint();
+                }
+            }
+        },
+        [&] {
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const QDate& day : Days) benchmark::DoNotOptimize(BareDayRows(db, day));
+            }
+        });
+    sqlite3_close(db);
+    window.close();
+}
+BENCHMARK(BM_DaySwitchBesideBareQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // From creating the main window (open the database, read the settings, load today)
 // until it has been shown and painted.
@@ -154,6 +271,44 @@ void BM_StartUpToShownWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartUpToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Start-up to the shown window at 1,000,000 events beside start-up at 0 events, in
+// alternating rounds; the ratio is 1,000,000 to 0.
+void BM_StartUpFullBesideEmpty(benchmark::State& state)
+{
+    // Closing the window (and what the program does on closing) is not part of start-up.
+    TCost closing;
+    const auto startUp = [&closing](TBenchHome& (*home)()) {
+        return [home, &closing] {
+            home();
+            TQtPlatform platform;
+            auto window = std::make_unique<TfrmMain>(platform);
+            window->show();
+            window->repaint();
+            QCoreApplication::processEvents();
+            const TCost close = Measure([&] {
+                window->close();
+                window.reset();
+            });
+            closing.Wall += close.Wall;
+            closing.Cpu += close.Cpu;
+        };
+    };
+    EmptyHome();
+    startUp(EmptyHome)(); // the program makes its database on the first start
+    // Each side takes off its own closing: the rounds' work is the full start-up.
+    const auto full = startUp(Home), empty = startUp(EmptyHome);
+    TCost emptyClosing;
+    AlternatingRounds(
+        state, full,
+        [&] {
+            const TCost before = closing;
+            empty();
+            emptyClosing = {closing.Wall - before.Wall, closing.Cpu - before.Cpu};
+        },
+        &closing, &emptyClosing);
+}
+BENCHMARK(BM_StartUpFullBesideEmpty)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The database of the benchmark home (a copy of the generated one, so that the stored
 // window measurements never reach the cached file), published as DbConnection.
@@ -229,11 +384,8 @@ BENCHMARK(BM_UpcomingWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->Rep
 // The same spans through bare prepared statements that read every column of every row with
 // its kind (a span over the new year is two ranges, as the window reads it), and the
 // memorials whose one-off days fall in the span.
-void BM_BareUpcomingQuery(benchmark::State& state)
+sqlite3_stmt* PrepareBareUpcoming(sqlite3* db)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(Home().DatabaseFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_exec(db, "PRAGMA cache_size = 10000;", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT events.*, categories.name, categories.sort_order, event_occasions.kind FROM events "
@@ -241,31 +393,74 @@ void BM_BareUpcomingQuery(benchmark::State& state)
                        "event_occasions.event_id = events.id WHERE date_ind BETWEEN ? AND ? ORDER BY date ASC, "
                        "sort_order ASC, events.id ASC;",
                        -1, &stmt, nullptr);
-    size_t i = 0;
-    for (auto _ : state) {
-        const QDate first = UpcomingFirstDays[i++ % std::size(UpcomingFirstDays)];
-        const QDate last = first.addDays(UpcomingDays - 1);
-        const auto mmdd = [](const QDate& day) { return day.month() * 100 + day.day(); };
-        std::vector<std::pair<int, int>> ranges;
-        if (first.year() == last.year())
-            ranges = {{mmdd(first), mmdd(last)}};
-        else
-            ranges = {{mmdd(first), 1231}, {101, mmdd(last)}};
-        long bytes = 0;
-        for (const auto& [from, to] : ranges) {
-            sqlite3_bind_int(stmt, 1, from);
-            sqlite3_bind_int(stmt, 2, to);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
-            }
-            sqlite3_reset(stmt);
+    return stmt;
+}
+
+long BareUpcomingRows(sqlite3* db, sqlite3_stmt* stmt, const QDate& first)
+{
+    const QDate last = first.addDays(UpcomingDays - 1);
+    const auto mmdd = [](const QDate& day) { return day.month() * 100 + day.day(); };
+    std::vector<std::pair<int, int>> ranges;
+    if (first.year() == last.year())
+        ranges = {{mmdd(first), mmdd(last)}};
+    else
+        ranges = {{mmdd(first), 1231}, {101, mmdd(last)}};
+    long bytes = 0;
+    for (const auto& [from, to] : ranges) {
+        sqlite3_bind_int(stmt, 1, from);
+        sqlite3_bind_int(stmt, 2, to);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
         }
-        bytes += ReadOneOffRows(db, first, last);
-        benchmark::DoNotOptimize(bytes);
+        sqlite3_reset(stmt);
     }
+    return bytes + ReadOneOffRows(db, first, last);
+}
+
+void BM_BareUpcomingQuery(benchmark::State& state)
+{
+    sqlite3* db = OpenBare();
+    sqlite3_stmt* stmt = PrepareBareUpcoming(db);
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareUpcomingRows(db, stmt, UpcomingFirstDays[i++ % std::size(UpcomingFirstDays)]));
     sqlite3_finalize(stmt);
     sqlite3_close(db);
 }
 BENCHMARK(BM_BareUpcomingQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A round: each of the spans opened and painted in the window (closing it is not
+// counted), then read by the bare statements.
+void BM_UpcomingWindowBesideBareQuery(benchmark::State& state)
+{
+    THomeDatabase database;
+    TQtPlatform platform;
+    TfrmCategory frmCategory(platform);
+    TfrmEvent frmEvent(platform, frmCategory);
+    TfrmUpcoming window(platform, frmEvent);
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("grdUpcoming"));
+    sqlite3* db = OpenBare();
+    sqlite3_stmt* stmt = PrepareBareUpcoming(db);
+    TCost closing;
+    AlternatingRounds(
+        state,
+        [&] {
+            for (const QDate& first : UpcomingFirstDays) {
+                window.SetFirstDay(first);
+                platform.ShowModeless(window);
+                grid->viewport()->repaint();
+                const TCost close = Measure([&] { window.Close(mrCancel); });
+                closing.Wall += close.Wall;
+                closing.Cpu += close.Cpu;
+            }
+        },
+        [&] {
+            for (const QDate& first : UpcomingFirstDays) benchmark::DoNotOptimize(BareUpcomingRows(db, stmt, first));
+        },
+        &closing);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_UpcomingWindowBesideBareQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -4,7 +4,10 @@
 // reminders due on a day (notice days 0 to 30, about 44,000 rows) beside remind with
 // the same days as +N advance warnings and beside the sqlite3 shell running one bare
 // query for the same rows; for 30 days marlune-upcoming alone (BSD calendar -A 29 on these entries runs for minutes,
-// too long to repeat). Measured per run: the wall time from start to exit, and the
+// too long to repeat), in text, TSV and JSON, beside the sqlite3 shell returning the same
+// rows as TSV. The ratios the program is held to (30 days at most 1.5 times the bare
+// query, JSON at most 1.3 times TSV, --due beside remind) are printed after the runs,
+// from the medians of the runs. Measured per run: the wall time from start to exit, and the
 // child's peak memory. Linux keeps a process's peak across exec, and a spawned child
 // starts as this process: a peak below this process's own size shows as that size.
 #include "support/BenchData.h"
@@ -17,12 +20,16 @@
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,7 +131,22 @@ int LinesIn(const QString& path)
     return int(file.readAll().count('\n'));
 }
 
-void MeasureProcess(benchmark::State& state, const std::vector<std::string>& command)
+// The median seconds of each measured command's runs, by a short name.
+std::map<std::string, double>& Medians()
+{
+    static std::map<std::string, double> medians;
+    return medians;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void MeasureProcess(benchmark::State& state, const std::vector<std::string>& command, const char* key = nullptr)
 {
     PreparePeerFiles();
     if (QStandardPaths::findExecutable(QString::fromStdString(command.front())).isEmpty() &&
@@ -142,12 +164,16 @@ void MeasureProcess(benchmark::State& state, const std::vector<std::string>& com
         return;
     }
     double peak = 0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         const TProcessRun run = RunProcess(command);
         state.SetIterationTime(run.Seconds);
+        seconds.push_back(run.Seconds);
         peak = std::max(peak, run.PeakMB);
     }
     state.counters["peak_MB"] = peak;
+    state.counters["median_ms"] = Median(seconds) * 1e3;
+    if (key) Medians()[key] = Median(seconds);
 }
 
 std::string Path(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -174,13 +200,13 @@ BENCHMARK(BM_CalendarOneDay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseM
 
 void BM_MarluneUpcomingDue(benchmark::State& state)
 {
-    MeasureProcess(state, {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--due", "--from", Day});
+    MeasureProcess(state, {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--due", "--from", Day}, "due");
 }
 BENCHMARK(BM_MarluneUpcomingDue)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_RemindDue(benchmark::State& state)
 {
-    MeasureProcess(state, {"remind", "-q", Path(PeerFile("events-due.rem")), Day});
+    MeasureProcess(state, {"remind", "-q", Path(PeerFile("events-due.rem")), Day}, "remind_due");
 }
 BENCHMARK(BM_RemindDue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
@@ -200,17 +226,124 @@ BENCHMARK(BM_SqliteDue)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManual
 
 void BM_MarluneUpcomingThirtyDays(benchmark::State& state)
 {
-    MeasureProcess(state, {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30"});
+    MeasureProcess(state, {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30"}, "text");
 }
-BENCHMARK(BM_MarluneUpcomingThirtyDays)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_MarluneUpcomingThirtyDays)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
+void BM_MarluneUpcomingThirtyDaysTsv(benchmark::State& state)
+{
+    MeasureProcess(
+        state, {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30", "--format", "tsv"}, "tsv");
+}
+BENCHMARK(BM_MarluneUpcomingThirtyDaysTsv)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 void BM_MarluneUpcomingThirtyDaysJson(benchmark::State& state)
 {
-    MeasureProcess(state,
-                   {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30", "--format", "json"});
+    MeasureProcess(
+        state, {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30", "--format", "json"}, "json");
 }
-BENCHMARK(BM_MarluneUpcomingThirtyDaysJson)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_MarluneUpcomingThirtyDaysJson)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
+// The same 30 days' rows by one bare statement in the sqlite3 shell, tab-separated: every
+// event whose month-day falls within the span (none near 29 February or the year end)
+// with its category and kind, in the list's order.
+void BM_SqliteThirtyDays(benchmark::State& state)
+{
+    MeasureProcess(state,
+                   {"sqlite3", "-readonly", "-separator", "\t", DbPath(),
+                    "SELECT events.id, events.date, events.title, categories.name, event_occasions.kind FROM events "
+                    "JOIN categories ON events.category_id = categories.id LEFT JOIN event_occasions ON "
+                    "event_occasions.event_id = events.id WHERE date_ind BETWEEN 714 AND 812 ORDER BY date_ind, "
+                    "date, categories.sort_order;"},
+                   "bare");
+}
+BENCHMARK(BM_SqliteThirtyDays)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+
+// The commands in alternating rounds, each run once a round, so that a machine that gets
+// busier or quieter meanwhile weighs on all of them alike: the medians of each round's
+// ratios to the first command, and of the last to the one before it.
+void MeasureRounds(benchmark::State& state,
+                   const std::vector<std::pair<const char*, std::vector<std::string>>>& commands, int rounds)
+{
+    PreparePeerFiles();
+    std::vector<std::vector<double>> ratios(commands.size());
+    std::vector<double> lastToBefore;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<double> seconds;
+            for (const auto& [name, command] : commands) {
+                const TProcessRun run = RunProcess(command);
+                if (run.Status != 0) {
+                    state.SkipWithError((std::string("failed: ") + name).c_str());
+                    return;
+                }
+                seconds.push_back(run.Seconds);
+            }
+            for (size_t i = 0; i < commands.size(); ++i) ratios[i].push_back(seconds[i] / seconds[0]);
+            lastToBefore.push_back(seconds.back() / seconds[seconds.size() - 2]);
+        }
+    }
+    state.counters["rounds"] = rounds;
+    for (size_t i = 1; i < commands.size(); ++i)
+        state.counters[std::string(commands[i].first) + "/" + commands[0].first] = Median(ratios[i]);
+    if (commands.size() > 2) {
+        state.counters[std::string(commands.back().first) + "/" + commands[commands.size() - 2].first] =
+            Median(lastToBefore);
+    }
+}
+
+// --days 30 in text, TSV and JSON beside the bare query, in 9 rounds; JSON / TSV from the same rounds.
+void BM_ThirtyDaysRounds(benchmark::State& state)
+{
+    const std::vector<std::string> marlune = {
+        MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--from", Day, "--days", "30"};
+    auto tsv = marlune, json = marlune;
+    tsv.insert(tsv.end(), {"--format", "tsv"});
+    json.insert(json.end(), {"--format", "json"});
+    MeasureRounds(state,
+                  {{"bare",
+                    {"sqlite3", "-readonly", "-separator", "\t", DbPath(),
+                     "SELECT events.id, events.date, events.title, categories.name, event_occasions.kind FROM events "
+                     "JOIN categories ON events.category_id = categories.id LEFT JOIN event_occasions ON "
+                     "event_occasions.event_id = events.id WHERE date_ind BETWEEN 714 AND 812 ORDER BY date_ind, "
+                     "date, categories.sort_order;"}},
+                   {"text", marlune},
+                   {"tsv", tsv},
+                   {"json", json}},
+                  9);
+}
+BENCHMARK(BM_ThirtyDaysRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// --due beside remind with the same advance warnings, in 5 rounds.
+void BM_DueRounds(benchmark::State& state)
+{
+    MeasureRounds(state,
+                  {{"remind", {"remind", "-q", Path(PeerFile("events-due.rem")), Day}},
+                   {"due", {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--due", "--from", Day}}},
+                  5);
+}
+BENCHMARK(BM_DueRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void PrintRatios()
+{
+    const auto& m = Medians();
+    const auto ratio = [&m](const char* a, const char* b) {
+        return m.count(a) && m.count(b) && m.at(b) > 0 ? m.at(a) / m.at(b) : 0.0;
+    };
+    std::printf("\nratios (medians of whole processes; %u cores):\n", std::thread::hardware_concurrency());
+    std::printf("  --days 30 text / bare query: %.2f, tsv / bare query: %.2f (target <= 1.5)\n", ratio("text", "bare"),
+                ratio("tsv", "bare"));
+    std::printf("  --days 30 json / tsv: %.2f (target <= 1.3)\n", ratio("json", "tsv"));
+    std::printf("  --due / remind: %.2f (wanted <= 0.20)\n", ratio("due", "remind_due"));
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}

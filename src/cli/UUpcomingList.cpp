@@ -6,60 +6,242 @@
 #include "common/UOccasionKind.h"
 #include "common/UOccasionText.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-QString WeekdayText(const QDate& day)
+// Appends the number at least that many characters wide, zeros after a minus sign.
+void AppendDigits(QString& out, int value, int width)
 {
-    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    return japanese.dayName(day.dayOfWeek(), QLocale::ShortFormat);
+    char16_t digits[12];
+    int count = 0;
+    const bool negative = value < 0;
+    unsigned rest = negative ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[count++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) out += u'-';
+    for (int i = count + int(negative); i < width; ++i) out += u'0';
+    while (count > 0) out += QChar(digits[--count]);
 }
 
-QString IsoText(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
+QString WeekdayText(const QDate& day)
+{
+    // The locale's short names, read once: 月 to 日.
+    static const std::array<QString, 7> names = [] {
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        std::array<QString, 7> read;
+        for (int weekday = 1; weekday <= 7; ++weekday)
+            read[size_t(weekday - 1)] = japanese.dayName(weekday, QLocale::ShortFormat);
+        return read;
+    }();
+    return names[size_t(day.dayOfWeek() - 1)];
+}
+
+// yyyy-mm-dd, appended.
+void AppendIsoText(QString& out, const QDate& day)
+{
+    AppendDigits(out, day.year(), 4);
+    out += u'-';
+    AppendDigits(out, day.month(), 2);
+    out += u'-';
+    AppendDigits(out, day.day(), 2);
+}
+
+QString IsoText(const QDate& day)
+{
+    QString text;
+    text.reserve(10);
+    AppendIsoText(text, day);
+    return text;
+}
 
 // The recorded date's digits as yyyy-mm-dd, whether or not they make a calendar date.
 QString RecordedText(const TEvent& event)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(event.Year(), 4, 10, QLatin1Char('0'))
-        .arg(event.Month(), 2, 10, QLatin1Char('0'))
-        .arg(event.Day(), 2, 10, QLatin1Char('0'));
+    QString text;
+    text.reserve(10);
+    AppendDigits(text, event.Year(), 4);
+    text += u'-';
+    AppendDigits(text, event.Month(), 2);
+    text += u'-';
+    AppendDigits(text, event.Day(), 2);
+    return text;
 }
 
 QString UntilText(const TUpcomingItem& item) { return DaysUntilText(item.DaysUntil, item.FirstIsToday); }
 
-// The fields of a text line, in their order.
-QStringList TextFields(const TUpcomingItem& item)
+// What the rows of one day share, worked out once for the day rather than for each row:
+// the rows come in the order of their days.
+class TDayTexts {
+public:
+    void Move(const QDate& day)
+    {
+        if (day == FDay && FKnown) return;
+        FDay = day;
+        FKnown = true;
+        FIso = IsoText(day);
+        FWeekday = WeekdayText(day);
+        FHoliday = HolidayName(day);
+        FDayText.clear();
+    }
+    const QString& Iso() const { return FIso; }
+    const QString& Weekday() const { return FWeekday; }
+    const QString& Holiday() const { return FHoliday; }
+    // As UpcomingDayText gives it.
+    const QString& DayText()
+    {
+        if (FDayText.isEmpty())
+            FDayText = FIso + u'(' + FWeekday + (FHoliday.isEmpty() ? QString() : u'・' + FHoliday) + u')';
+        return FDayText;
+    }
+
+private:
+    QDate FDay;
+    bool FKnown = false;
+    QString FIso, FWeekday, FHoliday, FDayText;
+};
+
+// Appends the text as OneLineText gives it.
+void AppendOneLine(QString& out, const QString& text)
 {
-    return {UpcomingDayText(item.Day),  UntilText(item),        item.Occasion, u'(' + item.RecordedDate + u')',
-            OneLineText(item.Category), OneLineText(item.Title)};
+    const qsizetype start = out.size();
+    out += text;
+    for (QChar* c = out.data() + start; c != out.data() + out.size(); ++c) {
+        const char16_t u = c->unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r')
+            *c = u' ';
+        else if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+            *c = QChar::ReplacementCharacter;
+    }
 }
 
-// The text lines of the rows, their columns lined up by display width; the last
-// column (the title) is not filled.
+// The columns filled with blanks: day, days until, the occasion, the recorded date in
+// brackets and the category; the title after them is not filled.
+constexpr int FilledColumns = 5;
+using TWidths = std::array<int, FilledColumns>;
+
+// The display widths of a row's filled columns. Texts shared by many rows (a day's, a
+// category's) are measured once.
+class TTextWidths {
+public:
+    TWidths Of(const TUpcomingItem& item, TDayTexts& days)
+    {
+        days.Move(item.Day);
+        if (item.Day != FDay || FDayWidth < 0) {
+            FDay = item.Day;
+            FDayWidth = DisplayWidth(days.DayText());
+        }
+        auto category = FCategories.find(item.Category.constData());
+        if (category == FCategories.end())
+            category = FCategories.emplace(item.Category.constData(), DisplayWidth(OneLineText(item.Category))).first;
+        return {FDayWidth, DisplayWidth(UntilText(item)), DisplayWidth(item.Occasion),
+                DisplayWidth(item.RecordedDate) + 2, category->second};
+    }
+
+private:
+    QDate FDay;
+    int FDayWidth = -1;
+    // By the text's characters: the rows of one category share its name.
+    std::unordered_map<const QChar*, int> FCategories;
+};
+
+void AppendFilled(QString& line, const QString& text, int width, int filledTo)
+{
+    line += text;
+    line.resize(line.size() + filledTo - width, u' ');
+    line += QLatin1String("  ");
+}
+
+// Gives each text line of the rows to line, their columns lined up by display width; the
+// last column (the title) is not filled.
+template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine line)
+{
+    std::vector<TWidths> rowWidths;
+    rowWidths.reserve(items.size());
+    TWidths widths{};
+    TDayTexts days;
+    TTextWidths measure;
+    for (const TUpcomingItem& item : items) {
+        const TWidths& own = rowWidths.emplace_back(measure.Of(item, days));
+        for (size_t column = 0; column < FilledColumns; ++column)
+            widths[column] = std::max(widths[column], own[column]);
+    }
+    QString text;
+    for (size_t row = 0; row < items.size(); ++row) {
+        const TUpcomingItem& item = items[row];
+        const TWidths& own = rowWidths[row];
+        days.Move(item.Day);
+        text.clear();
+        AppendFilled(text, days.DayText(), own[0], widths[0]);
+        AppendFilled(text, UntilText(item), own[1], widths[1]);
+        AppendFilled(text, item.Occasion, own[2], widths[2]);
+        text += u'(';
+        text += item.RecordedDate;
+        text += u')';
+        text.resize(text.size() + widths[3] - own[3], u' ');
+        text += QLatin1String("  ");
+        AppendOneLine(text, item.Category);
+        text.resize(text.size() + widths[4] - own[4], u' ');
+        text += QLatin1String("  ");
+        AppendOneLine(text, item.Title);
+        line(text);
+    }
+}
+
+// The text lines of the rows, as ForEachTextLine makes them.
 QStringList TextLines(const TUpcomingList& items)
 {
-    std::vector<QStringList> rows;
-    rows.reserve(items.size());
-    QList<int> widths;
-    for (const TUpcomingItem& item : items) {
-        rows.push_back(TextFields(item));
-        widths.resize(rows.back().size());
-        for (qsizetype column = 0; column < rows.back().size(); ++column)
-            widths[column] = std::max(widths[column], DisplayWidth(rows.back()[column]));
-    }
     QStringList lines;
-    for (QStringList& fields : rows) {
-        for (qsizetype column = 0; column + 1 < fields.size(); ++column)
-            fields[column] = PadToWidth(fields[column], widths[column]);
-        lines << fields.join(QStringLiteral("  "));
-    }
+    ForEachTextLine(items, [&lines](const QString& line) { lines << line; });
     return lines;
 }
+
+// Appends a JSON string: the text in quotes, with a quote, a backslash and every control
+// character below U+0020 escaped, and a surrogate without its pair as \uXXXX; everything
+// else as it is.
+void AppendJsonString(QString& out, const QString& text)
+{
+    static constexpr char16_t Hex[] = u"0123456789abcdef";
+    out += u'"';
+    const QChar* const begin = text.constData();
+    const qsizetype size = text.size();
+    qsizetype run = 0; // the first unit not appended yet
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = begin[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\' && (u < 0xD800 || u > 0xDFFF)) continue;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < size && begin[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        out.append(begin + run, i - run);
+        run = i + 1;
+        out += u'\\';
+        switch (u) {
+        case u'"': out += u'"'; break;
+        case u'\\': out += u'\\'; break;
+        case u'\b': out += u'b'; break;
+        case u'\f': out += u'f'; break;
+        case u'\n': out += u'n'; break;
+        case u'\r': out += u'r'; break;
+        case u'\t': out += u't'; break;
+        default:
+            out += u'u';
+            for (int shift = 12; shift >= 0; shift -= 4) out += QChar(Hex[(u >> shift) & 0xF]);
+            break;
+        }
+    }
+    out.append(begin + run, size - run);
+    out += u'"';
+}
+
+void AppendJsonNumber(QString& out, int value) { AppendDigits(out, value, 1); }
 
 } // namespace
 
@@ -99,11 +281,15 @@ QString UpcomingDayText(const QDate& day)
 
 QString OneLineText(QString text)
 {
+    // Read first: a text that needs no change is given back shared, without a copy.
+    const auto changes = [](char16_t u) { return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029; };
+    const QString& read = text;
+    if (std::none_of(read.cbegin(), read.cend(), [&](QChar c) { return changes(c.unicode()); })) return text;
     for (QChar& c : text) {
         const char16_t u = c.unicode();
         if (u == u'\t' || u == u'\n' || u == u'\r')
             c = u' ';
-        else if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029)
+        else if (changes(u))
             c = QChar::ReplacementCharacter;
     }
     return text;
@@ -119,42 +305,77 @@ void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QT
         out << QStringLiteral("該当する記念日はありません (%1 から %2 日間)\n").arg(IsoText(span.First)).arg(span.Days);
         return;
     }
-    for (const QString& line : TextLines(items)) out << line << '\n';
+    ForEachTextLine(items, [&out](const QString& line) { out << line << '\n'; });
 }
 
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
 {
     out << QStringLiteral("日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル\n");
+    TDayTexts days;
+    QString line;
     for (const TUpcomingItem& item : items) {
-        out << QStringList{IsoText(item.Day), WeekdayText(item.Day),      UntilText(item),        item.Occasion,
-                           item.RecordedDate, OneLineText(item.Category), OneLineText(item.Title)}
-                   .join(u'\t')
-            << '\n';
+        days.Move(item.Day);
+        line.clear();
+        line += days.Iso();
+        line += u'\t';
+        line += days.Weekday();
+        line += u'\t';
+        line += UntilText(item);
+        line += u'\t';
+        line += item.Occasion;
+        line += u'\t';
+        line += item.RecordedDate;
+        line += u'\t';
+        AppendOneLine(line, item.Category);
+        line += u'\t';
+        AppendOneLine(line, item.Title);
+        line += u'\n';
+        out << line;
     }
 }
 
+// Each row is written as the compact text of a JSON object, its keys in the order a
+// JSON object sorts them.
 void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
 {
     out << '[';
+    TDayTexts days;
+    QString line;
     bool first = true;
     for (const TUpcomingItem& item : items) {
-        const QJsonObject object{
-            {QStringLiteral("id"), item.Id},
-            {QStringLiteral("date"), IsoText(item.Day)},
-            {QStringLiteral("weekday"), WeekdayText(item.Day)},
-            {QStringLiteral("daysUntil"), item.DaysUntil},
-            {QStringLiteral("yearsSince"), item.YearsSince >= 1 ? QJsonValue(item.YearsSince) : QJsonValue()},
-            {QStringLiteral("recordedDate"), item.RecordedDate},
-            {QStringLiteral("category"), item.Category},
-            {QStringLiteral("title"), item.Title},
-            {QStringLiteral("detail"), item.Detail},
-            {QStringLiteral("holiday"), HolidayName(item.Day)},
-            {QStringLiteral("noticeDays"), item.NoticeDays},
-            {QStringLiteral("due"), item.Due},
-            {QStringLiteral("kind"), OccasionKindKey(item.Kind)},
-            {QStringLiteral("occasion"), item.Occasion},
-        };
-        out << (first ? "\n" : ",\n") << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        days.Move(item.Day);
+        line.clear();
+        line += first ? QLatin1String("\n{\"category\":") : QLatin1String(",\n{\"category\":");
+        AppendJsonString(line, item.Category);
+        line += QLatin1String(",\"date\":");
+        AppendJsonString(line, days.Iso());
+        line += QLatin1String(",\"daysUntil\":");
+        AppendJsonNumber(line, item.DaysUntil);
+        line += QLatin1String(",\"detail\":");
+        AppendJsonString(line, item.Detail);
+        line += item.Due ? QLatin1String(",\"due\":true,\"holiday\":") : QLatin1String(",\"due\":false,\"holiday\":");
+        AppendJsonString(line, days.Holiday());
+        line += QLatin1String(",\"id\":");
+        AppendJsonNumber(line, item.Id);
+        line += QLatin1String(",\"kind\":");
+        AppendJsonString(line, OccasionKindKey(item.Kind));
+        line += QLatin1String(",\"noticeDays\":");
+        AppendJsonNumber(line, item.NoticeDays);
+        line += QLatin1String(",\"occasion\":");
+        AppendJsonString(line, item.Occasion);
+        line += QLatin1String(",\"recordedDate\":");
+        AppendJsonString(line, item.RecordedDate);
+        line += QLatin1String(",\"title\":");
+        AppendJsonString(line, item.Title);
+        line += QLatin1String(",\"weekday\":");
+        AppendJsonString(line, days.Weekday());
+        line += QLatin1String(",\"yearsSince\":");
+        if (item.YearsSince >= 1)
+            AppendJsonNumber(line, item.YearsSince);
+        else
+            line += QLatin1String("null");
+        line += u'}';
+        out << line;
         first = false;
     }
     out << "\n]\n";

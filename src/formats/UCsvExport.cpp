@@ -7,11 +7,16 @@
 namespace {
 
 constexpr char16_t Quote = u'"';
+// The bytes gathered before they go to the file.
+constexpr qsizetype FlushSize = 1 << 20;
 
 // The file's bytes, appended in place: every text goes straight from UTF-16 into the
-// buffer, without a byte array per field.
+// buffer, without a byte array per field. With a file, the bytes gathered go to it in
+// large pieces as lines end, so that the whole text is never held at once.
 class TUtf8Buffer {
 public:
+    explicit TUtf8Buffer(TExportFile* file = nullptr) : FFile(file) { }
+
     void Append(QStringView text)
     {
         Reserve(FEncoder.requiredSpace(text.size()));
@@ -28,6 +33,16 @@ public:
         FBytes.truncate(FSize);
         return std::move(FBytes);
     }
+    // Called at the end of a line: passes the gathered bytes on once there are enough.
+    void LineEnded()
+    {
+        if (FFile && FSize >= FlushSize) Flush();
+    }
+    void Flush()
+    {
+        FFile->Write(QByteArrayView(FBytes.data(), FSize));
+        FSize = 0;
+    }
 
 private:
     void Reserve(qsizetype more)
@@ -36,6 +51,7 @@ private:
         FBytes.resize(std::max(FBytes.size() * 2, FSize + more + 4096));
     }
 
+    TExportFile* FFile;
     QStringEncoder FEncoder{QStringEncoder::Utf8};
     QByteArray FBytes;
     qsizetype FSize = 0;
@@ -62,13 +78,16 @@ void AppendLineEnd(TUtf8Buffer& out)
 {
     out.Append('\r');
     out.Append('\n');
+    out.LineEnded();
 }
 
 // yyyy-mm-dd, whatever date pattern the list uses.
 void AppendDate(TUtf8Buffer& out, const QDate& date)
 {
     char text[10];
-    const int year = date.year(), month = date.month(), day = date.day();
+    // The three parts from one conversion of the day number.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     text[0] = char('0' + year / 1000 % 10);
     text[1] = char('0' + year / 100 % 10);
     text[2] = char('0' + year / 10 % 10);
@@ -93,9 +112,11 @@ bool NeedsCsvQuotes(const QString& field)
     return false;
 }
 
-QByteArray BuildExportCsv(const TEventList& events, TLeftOutEvents* leftOut)
+namespace {
+
+// The header and one line per event that can be written.
+void WriteCsv(TUtf8Buffer& out, const TEventList& events, TLeftOutEvents* leftOut)
 {
-    TUtf8Buffer out;
     out.Append(QStringView(u"\uFEFF日付,タイトル,詳細,カテゴリー"));
     AppendLineEnd(out);
     for (const auto& event : events) {
@@ -112,15 +133,24 @@ QByteArray BuildExportCsv(const TEventList& events, TLeftOutEvents* leftOut)
         AppendField(out, event->CategoryName());
         AppendLineEnd(out);
     }
+}
+
+} // namespace
+
+QByteArray BuildExportCsv(const TEventList& events, TLeftOutEvents* leftOut)
+{
+    TUtf8Buffer out;
+    WriteCsv(out, events, leftOut);
     return out.Take();
 }
 
 TLeftOutEvents ExportCsvFile(const QString& fileName, const TEventList& events)
 {
     TLeftOutEvents leftOut;
-    const QByteArray bytes = BuildExportCsv(events, &leftOut);
     TExportFile file(fileName);
-    file.Write(bytes);
+    TUtf8Buffer out(&file);
+    WriteCsv(out, events, &leftOut);
+    out.Flush();
     file.Commit();
     return leftOut;
 }

@@ -17,8 +17,8 @@ bool NeedsCsvQuotes(const QString& field);
 // (see CanExport), and added to leftOut when given.
 QByteArray BuildExportCsv(const TEventList& events, TLeftOutEvents* leftOut = nullptr);
 
-// Builds the file and writes it through a temporary file in the same folder, which
-// replaces the target only when complete: a failure leaves the old file (or none) as
+// Writes the file line by line, in large pieces, through a temporary file in the same
+// folder, which replaces the target only when complete and flushed: a failure leaves the old file (or none) as
 // it was. A file that cannot be created or written raises std::runtime_error with the
 // reason. Gives the events left out.
 TLeftOutEvents ExportCsvFile(const QString& fileName, const TEventList& events);

@@ -28,21 +28,30 @@ void AppendDigits(std::string& out, int value, int width)
 // 20240406
 void AppendDate(std::string& out, const QDate& date)
 {
-    AppendDigits(out, date.year(), 4);
-    AppendDigits(out, date.month(), 2);
-    AppendDigits(out, date.day(), 2);
+    // The three parts from one conversion of the day number.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    AppendDigits(out, year, 4);
+    AppendDigits(out, month, 2);
+    AppendDigits(out, day, 2);
 }
 
 // 20240406T123456Z, the time in UTC.
 void AppendUtcTime(std::string& out, const QDateTime& time)
 {
-    const QDateTime utc = time.toUTC();
-    AppendDate(out, utc.date());
+    // From the seconds since the epoch, whole days and seconds of the day rounded down, so
+    // that the time is converted to UTC parts once rather than part by part.
+    constexpr qint64 SecondsPerDay = 86400;
+    constexpr qint64 EpochJulianDay = 2440588; // 1970-01-01
+    const qint64 msecs = time.toMSecsSinceEpoch();
+    const qint64 secs = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+    const qint64 days = secs >= 0 ? secs / SecondsPerDay : -((-secs + SecondsPerDay - 1) / SecondsPerDay);
+    const int ofDay = int(secs - days * SecondsPerDay);
+    AppendDate(out, QDate::fromJulianDay(EpochJulianDay + days));
     out += 'T';
-    const QTime t = utc.time();
-    AppendDigits(out, t.hour(), 2);
-    AppendDigits(out, t.minute(), 2);
-    AppendDigits(out, t.second(), 2);
+    AppendDigits(out, ofDay / 3600, 2);
+    AppendDigits(out, ofDay / 60 % 60, 2);
+    AppendDigits(out, ofDay % 60, 2);
     out += 'Z';
 }
 

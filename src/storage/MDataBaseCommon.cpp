@@ -187,7 +187,9 @@ void TDbConnection::Connect()
     if (Param(QStringLiteral("OpenMode")) == QLatin1String("ReadOnly")) {
         FDatabase = EngineCall([&] {
             const auto open = [&] {
-                auto database = std::make_unique<SQLite::Database>(native.constData(), SQLite::OPEN_READONLY);
+                // Used from one thread only, as the read-write connection is: no lock per call.
+                auto database = std::make_unique<SQLite::Database>(native.constData(),
+                                                                   SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
                 sqlite3_busy_handler(database->getHandle(), OnBusy, this);
                 return database;
             };

@@ -5,11 +5,15 @@
 
 #include "cli/UUpcomingList.h"
 #include "common/UDisplayWidth.h"
+#include "common/UHolidays.h"
+#include "common/UOccasionKind.h"
 #include "storage/MOccasion.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,8 +45,6 @@ QString Lines(std::initializer_list<const char*> lines)
     for (const char* line : lines) text += QString::fromUtf8(line) + u'\n';
     return text;
 }
-
-} // namespace
 
 TEST_F(UpcomingOutputTest, TextListsEachFallingDayWithDaysUntilYearsSinceRecordedDateCategoryAndTitle)
 {
@@ -437,3 +439,68 @@ TEST_F(UpcomingOutputTest, EveryOutputShowsWhatTheDayIsForEachKindAndAMemorialsO
     ASSERT_EQ(notifier.Sent.size(), 1u);
     EXPECT_EQ(notifier.Sent[0].Body, QStringLiteral("2025-02-20(木)  当日  百か日  (2024-11-13)  仕事  祖母"));
 }
+
+// The JSON rows are written directly; each must be the very text a JSON document gives
+// for the same object, whatever the stored texts hold: quotes, backslashes, control
+// characters, DEL and C1, line separators, characters beyond the BMP and surrogates
+// without their pair.
+TEST(UpcomingJsonText, EachRowIsTheCompactTextOfItsObject)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("誕生日 \"quoted\" \\back\\ /slash/"),
+        QString::fromUtf16(u"\x01\x08\x09\x0a\x0c\x0d\x1f\x7f\u0085\u2028\u2029"),
+        QString::fromUtf16(u"𠮷野家 🎂"),
+        QString(QChar(0xD800)) + u'a' + QChar(0xDC00),
+        QString(QChar(0xDBFF)),
+    };
+    TUpcomingList items;
+    int id = 1;
+    for (const QString& text : texts) {
+        TUpcomingItem item;
+        item.Id = id;
+        item.Day = QDate(2025, 1, 1).addDays(id * 40); // a holiday among them
+        item.DaysUntil = id * 40 - 90;
+        item.YearsSince = id - 2;
+        item.RecordedDate = QStringLiteral("0%1-02-29").arg(id);
+        item.Category = text;
+        item.Title = text + u'題';
+        item.Detail = u'\n' + text;
+        item.NoticeDays = id - 2;
+        item.Due = id % 2 == 0;
+        item.Kind = id % 2 == 0 ? TOccasionKind::Memorial : TOccasionKind::Other;
+        item.Occasion = text.left(1);
+        items.push_back(item);
+        ++id;
+    }
+    QString written;
+    QTextStream out(&written);
+    WriteUpcomingJson(items, out);
+    out.flush();
+
+    QString expected = QStringLiteral("[");
+    for (const TUpcomingItem& item : items) {
+        const QJsonObject object{
+            {QStringLiteral("id"), item.Id},
+            {QStringLiteral("date"), item.Day.toString(QStringLiteral("yyyy-MM-dd"))},
+            {QStringLiteral("weekday"), QLocale(QLocale::Japanese).dayName(item.Day.dayOfWeek(), QLocale::ShortFormat)},
+            {QStringLiteral("daysUntil"), item.DaysUntil},
+            {QStringLiteral("yearsSince"), item.YearsSince >= 1 ? QJsonValue(item.YearsSince) : QJsonValue()},
+            {QStringLiteral("recordedDate"), item.RecordedDate},
+            {QStringLiteral("category"), item.Category},
+            {QStringLiteral("title"), item.Title},
+            {QStringLiteral("detail"), item.Detail},
+            {QStringLiteral("holiday"), HolidayName(item.Day)},
+            {QStringLiteral("noticeDays"), item.NoticeDays},
+            {QStringLiteral("due"), item.Due},
+            {QStringLiteral("kind"), OccasionKindKey(item.Kind)},
+            {QStringLiteral("occasion"), item.Occasion},
+        };
+        expected += (&item == &items.front() ? QStringLiteral("\n") : QStringLiteral(",\n")) +
+            QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    expected += QStringLiteral("\n]\n");
+    EXPECT_EQ(written.toStdU16String(), expected.toStdU16String());
+}
+
+} // namespace

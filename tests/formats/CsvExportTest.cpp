@@ -1,11 +1,16 @@
 #include "formats/UCsvExport.h"
 #include "formats/UCsvImport.h"
+#include "formats/UIcsExport.h"
 #include "storage/MCategory.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -111,6 +116,61 @@ TEST_F(Export, FileIsReplacedWholeOrLeftAsItWas)
     }
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_EQ(QDir(db.Folder()).entryList(QDir::Files | QDir::Hidden).filter(u".csv"_qs), QStringList{u"out.csv"_qs});
+}
+
+// Events whose lines come to about 3 MB in either format: the file is written in several
+// pieces, and a line can end right at the edge of one.
+void AddLargeEvents(TTestDatabase& db, int categoryId)
+{
+    for (int i = 0; i < 60; ++i) {
+        const QString detail = QString(20000 + i, u'記') + (i % 3 == 0 ? u"\"引用\", 改行\n"_qs : QString());
+        db.AddEvent(2000 + i % 20, 1 + i % 12, 1 + i % 28, u"題 %1"_qs.arg(i), categoryId, 0, detail);
+    }
+}
+
+TEST_F(Export, AFileOfManyPiecesHoldsTheSameBytesAsTheWholeText)
+{
+    AddLargeEvents(db, work);
+    const TEventList events = TEvent::Select({});
+    const QByteArray whole = BuildExportCsv(events);
+    ASSERT_GT(whole.size(), 3 << 20); // three full pieces and a part
+    const QString path = db.Folder() + u"/out.csv"_qs;
+    ExportCsvFile(path, events);
+    EXPECT_TRUE(ReadBytes(path) == whole);
+}
+
+// Either writer refused part of the way through a large file (the system lets this
+// process grow no file past 1 MiB): the refusal is raised, the old file stays byte for
+// byte, and no temporary file is left beside it.
+TEST_F(Export, AWriteRefusedPartOfTheWayLeavesTheOldFileAndNoTemporaryFile)
+{
+    AddLargeEvents(db, work);
+    const TEventList events = TEvent::Select({});
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> write;
+    } writers[] = {
+        {"out.csv", [&](const QString& path) { ExportCsvFile(path, events); }},
+        {"out.ics", [&](const QString& path) { ExportIcsFile(path, events); }},
+    };
+    const QByteArray old = "old\r\ncontents\r\n";
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString path = db.Folder() + u'/' + QString::fromLatin1(writer.name);
+        WriteBytes(path, old);
+        rlimit small = limit;
+        small.rlim_cur = 1 << 20;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_THROW(writer.write(path), std::runtime_error);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_EQ(ReadBytes(path), old);
+        const QStringList left = QDir(db.Folder()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.filter(QString::fromLatin1(writer.name)), QStringList{QString::fromLatin1(writer.name)});
+    }
+    std::signal(SIGXFSZ, oldSignal);
 }
 
 } // namespace

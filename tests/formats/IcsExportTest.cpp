@@ -388,8 +388,6 @@ TEST_F(IcsExport, AFailedExportLeavesNoFileOrTheOldOneAsItWas)
               QStringList{u"calendar.ics"_qs});
 }
 
-} // namespace
-
 TEST_F(IcsExport, EachEventSaysItsKindAndAKeyOfALaterVersionIsWrittenAsStored)
 {
     const int family = db.AddCategory(QStringLiteral("家族"));
@@ -418,3 +416,28 @@ TEST_F(IcsExport, EachEventSaysItsKindAndAKeyOfALaterVersionIsWrittenAsStored)
     // A calendar program reads the file without a fault.
     for (const TReadEvent& e : ParseCalendar(bytes)) EXPECT_EQ(e.Errors, 0) << e.Uid;
 }
+
+// The time of the export as DTSTAMP, in UTC, whole seconds rounded down: also a time given
+// in another zone, before 1970, or a fraction of a second before midnight.
+TEST_F(IcsExport, TheStampIsWrittenInUtcRoundedDownToTheSecond)
+{
+    const int family = db.AddCategory(QStringLiteral("家族"));
+    db.AddEvent(2024, 1, 1, QStringLiteral("t"), family);
+    const TEventList events = TEvent::Select({});
+    const struct {
+        QDateTime stamp;
+        const char* line;
+    } cases[] = {
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC), "DTSTAMP:20240229T235959Z"},
+        {QDateTime(QDate(2025, 1, 1), QTime(8, 30, 0), Qt::OffsetFromUTC, 9 * 3600), "DTSTAMP:20241231T233000Z"},
+        {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC), "DTSTAMP:19691231T235959Z"},
+        {QDateTime(QDate(1900, 3, 1), QTime(0, 0, 0), Qt::UTC), "DTSTAMP:19000301T000000Z"},
+        {QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0), Qt::UTC), "DTSTAMP:19700101T000000Z"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray file = Export(events, c.stamp);
+        EXPECT_TRUE(file.contains(QByteArray(QByteArray(c.line) + "\r\n"))) << c.line << "\n" << file.toStdString();
+    }
+}
+
+} // namespace
