@@ -7,6 +7,7 @@
 #include "storage/MOccasion.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -409,6 +410,9 @@ void TEvent::ReadFound(TQuery& q, TFoundEvents& found)
               name = q.getColumnIndex("name");
     // Each category's name once, by its id.
     QHash<int, int> nameIndexes;
+    // Stateless: a title cut inside a character ends in a replacement character, as it
+    // does when read on its own.
+    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     while (q.executeStep()) {
         int nameIndex = -1;
         if (!q.getColumn(name).isNull()) {
@@ -420,7 +424,17 @@ void TEvent::ReadFound(TQuery& q, TFoundEvents& found)
             }
             nameIndex = *known;
         }
-        found.Append(query::Int(q, id), query::Int(q, date), query::Int(q, dateInd), query::Text(q, title), nameIndex);
+        // The title is decoded straight into the shared text, without a text of its own; a
+        // UTF-16 text has at most as many units as its UTF-8 bytes.
+        const SQLite::Column text = q.getColumn(title);
+        const int bytes = text.getBytes();
+        QString& titles = found.FTitles;
+        const qsizetype start = titles.size();
+        titles.resize(start + bytes);
+        const QChar* end = toUtf16.appendToBuffer(titles.data() + start, QByteArrayView(text.getText(), bytes));
+        titles.resize(end - titles.constData());
+        found.FRows.push_back({query::Int(q, id), query::Int(q, date), query::Int(q, dateInd),
+                               int(titles.size() - start), start, nameIndex});
     }
 }
 
@@ -478,12 +492,6 @@ std::vector<int> TFoundEvents::Ids() const
     ids.reserve(FRows.size());
     for (const TRow& r : FRows) ids.push_back(r.Id);
     return ids;
-}
-
-void TFoundEvents::Append(int id, int date, int storedDateInd, const QString& title, int nameIndex)
-{
-    FRows.push_back({id, date, storedDateInd, int(title.size()), FTitles.size(), nameIndex});
-    FTitles += title;
 }
 
 void TFoundEvents::Replace(int row, const TEvent& event)

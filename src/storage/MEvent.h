@@ -102,7 +102,6 @@ private:
         qsizetype TitleStart;
         int NameIndex; // into FNames; -1 when the category row is missing
     };
-    void Append(int id, int date, int storedDateInd, const QString& title, int nameIndex);
 
     std::vector<TRow> FRows;
     QString FTitles;

@@ -293,6 +293,12 @@ TEST_F(OrphanSearchTest, ASearchReadsOneStateOfTheFile)
 // The compact result the search dialog lists holds, row for row, what the search finds.
 TEST_F(OrphanSearchTest, TheCompactResultHoldsWhatTheSearchFinds)
 {
+    // A title that another tool cut inside a character, before one of the same date: each
+    // reads as it does on its own.
+    db.Connection().ExecSQL(("INSERT INTO events (title, content, date, date_ind, category_id) VALUES (CAST(X'61E3' "
+                             "AS TEXT), '', 20200601, 601, " +
+                             std::to_string(one) + "), ('後', '', 20200601, 601, " + std::to_string(one) + ");")
+                                .c_str());
     const TEventCondition conditions[] = {
         {},
         {.FromDate = 20200101, .ToDate = 20201231},
