@@ -114,11 +114,15 @@ bool NeedsCsvQuotes(const QString& field)
 
 namespace {
 
-// The header and one line per event that can be written.
-void WriteCsv(TUtf8Buffer& out, const TEventList& events, TLeftOutEvents* leftOut)
+void WriteHeader(TUtf8Buffer& out)
 {
     out.Append(QStringView(u"\uFEFF日付,タイトル,詳細,カテゴリー"));
     AppendLineEnd(out);
+}
+
+// One line per event that can be written.
+void WriteEvents(TUtf8Buffer& out, const TEventList& events, TLeftOutEvents* leftOut)
+{
     for (const auto& event : events) {
         if (!CanExport(*event)) {
             if (leftOut) leftOut->push_back(event.get());
@@ -133,6 +137,13 @@ void WriteCsv(TUtf8Buffer& out, const TEventList& events, TLeftOutEvents* leftOu
         AppendField(out, event->CategoryName());
         AppendLineEnd(out);
     }
+}
+
+// The header and one line per event that can be written.
+void WriteCsv(TUtf8Buffer& out, const TEventList& events, TLeftOutEvents* leftOut)
+{
+    WriteHeader(out);
+    WriteEvents(out, events, leftOut);
 }
 
 } // namespace
@@ -153,4 +164,14 @@ TLeftOutEvents ExportCsvFile(const QString& fileName, const TEventList& events)
     out.Flush();
     file.Commit();
     return leftOut;
+}
+
+void ExportCsvFile(const QString& fileName, const TEventBatches& batches)
+{
+    TExportFile file(fileName);
+    TUtf8Buffer out(&file);
+    WriteHeader(out);
+    for (TEventList batch = batches(); !batch.empty(); batch = batches()) WriteEvents(out, batch, nullptr);
+    out.Flush();
+    file.Commit();
 }

@@ -22,3 +22,6 @@ QByteArray BuildExportCsv(const TEventList& events, TLeftOutEvents* leftOut = nu
 // it was. A file that cannot be created or written raises std::runtime_error with the
 // reason. Gives the events left out.
 TLeftOutEvents ExportCsvFile(const QString& fileName, const TEventList& events);
+// The same for the events that batches give; an event that cannot be written is left out
+// as there, the caller telling which by the rows it asked for.
+void ExportCsvFile(const QString& fileName, const TEventBatches& batches);

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class TExportFile {
@@ -31,4 +32,7 @@ private:
 // calendar date, which no export format can write. Only another tool or an old version
 // stores such a row.
 using TLeftOutEvents = std::vector<const TEvent*>;
+// The events to write a batch at a time, in order: each call gives the next batch, an
+// empty one after the last. A long list is then never held whole.
+using TEventBatches = std::function<TEventList()>;
 bool CanExport(const TEvent& event);

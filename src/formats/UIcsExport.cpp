@@ -279,10 +279,14 @@ QString IcsEventUid(const TEvent& event)
     return QString::fromLatin1(uid.data(), qsizetype(uid.size()));
 }
 
-TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp,
-                             const TOccasionKeys& kindKeys)
+namespace {
+
+// The calendar around the events that each gives: each(write) calls write(event) for every
+// event in order, which writes the event and gives true, or gives false for one that
+// cannot be written.
+template <class TEach>
+void WriteCalendar(const QString& fileName, const QDateTime& stamp, const TOccasionKeys& kindKeys, TEach each)
 {
-    TLeftOutEvents leftOut;
     std::string stampLine = "DTSTAMP:";
     AppendUtcTime(stampLine, stamp);
 
@@ -295,14 +299,34 @@ TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, 
     out.Line("X-WR-CALNAME:Marlune");
     std::string line;
     const QString other = OccasionKindKey(TOccasionKind::Other);
-    for (const auto& event : events) {
-        if (CanExport(*event))
-            WriteEvent(out, *event, kindKeys.value(event->Id(), other), stampLine, line);
-        else
-            leftOut.push_back(event.get());
-    }
+    each([&](const TEvent& event) {
+        if (!CanExport(event)) return false;
+        WriteEvent(out, event, kindKeys.value(event.Id(), other), stampLine, line);
+        return true;
+    });
     out.Line("END:VCALENDAR");
     out.Flush();
     file.Commit();
+}
+
+} // namespace
+
+TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events, const QDateTime& stamp,
+                             const TOccasionKeys& kindKeys)
+{
+    TLeftOutEvents leftOut;
+    WriteCalendar(fileName, stamp, kindKeys, [&](const auto& write) {
+        for (const auto& event : events)
+            if (!write(*event)) leftOut.push_back(event.get());
+    });
     return leftOut;
+}
+
+void ExportIcsFile(const QString& fileName, const TEventBatches& batches, const QDateTime& stamp,
+                   const TOccasionKeys& kindKeys)
+{
+    WriteCalendar(fileName, stamp, kindKeys, [&](const auto& write) {
+        for (TEventList batch = batches(); !batch.empty(); batch = batches())
+            for (const auto& event : batch) write(*event);
+    });
 }

@@ -30,3 +30,7 @@ QString IcsEventUid(const TEvent& event);
 TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events,
                              const QDateTime& stamp = QDateTime::currentDateTimeUtc(),
                              const TOccasionKeys& kindKeys = {});
+// The same for the events that batches give; an event that cannot be written is left out
+// as there, the caller telling which by the rows it asked for.
+void ExportIcsFile(const QString& fileName, const TEventBatches& batches, const QDateTime& stamp,
+                   const TOccasionKeys& kindKeys);

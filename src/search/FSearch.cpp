@@ -16,7 +16,7 @@
 #include "storage/MCategory.h"
 #include "storage/MOccasion.h"
 #include "storage/MSettings.h"
-#include "views/UEventListModel.h"
+#include "views/UFoundEventsModel.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -40,12 +40,12 @@ QString FileWriteErrorMessage(const QString& fileName, const QString& reason)
 }
 
 // Runs one export writer under the busy cursor; its failure is reported with the
-// file's name. Gives the events the writer left out.
-TLeftOutEvents WriteExport(const QString& fileName, const std::function<TLeftOutEvents()>& write)
+// file's name.
+void WriteExport(const QString& fileName, const std::function<void()>& write)
 {
     const TBusyCursor busy;
     try {
-        return write();
+        write();
     } catch (const std::exception& failure) {
         throw std::runtime_error(FileWriteErrorMessage(fileName, QString::fromUtf8(failure.what())).toStdString());
     }
@@ -54,14 +54,23 @@ TLeftOutEvents WriteExport(const QString& fileName, const std::function<TLeftOut
 // The events a message names at most: the box stays on the screen.
 constexpr std::size_t MaxNamedEvents = 20;
 
-// Names the events an export left out, by id, title and the date value the row holds.
-QString LeftOutMessage(const TLeftOutEvents& leftOut)
+// The rows of found that an export leaves out (see CanExport), in list order.
+std::vector<int> LeftOutRows(const TFoundEvents& found)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < found.Count(); ++row)
+        if (found.RowFaults(row) & RowFaultNoDate) rows.push_back(row);
+    return rows;
+}
+
+// Names the events an export left out (rows of found), by id, title and the date value the row holds.
+QString LeftOutMessage(const TFoundEvents& found, const std::vector<int>& leftOut)
 {
     QString text = QStringLiteral("次の%1件は日付が正しくないため書き出していません。").arg(leftOut.size());
     for (std::size_t i = 0; i < std::min(leftOut.size(), MaxNamedEvents); ++i) {
-        const TEvent& event = *leftOut[i];
+        const int row = leftOut[i];
         text += QStringLiteral("\nID %1「%2」（記録されている日付: %3）")
-                    .arg(QString::number(event.Id()), event.Title(), QString::number(event.Date()));
+                    .arg(QString::number(found.Id(row)), found.Title(row), QString::number(found.Date(row)));
     }
     if (leftOut.size() > MaxNamedEvents) text += QStringLiteral("\nほか%1件").arg(leftOut.size() - MaxNamedEvents);
     return text;
@@ -74,18 +83,17 @@ TfrmSearch::TfrmSearch(TPlatform& platform, TfrmEvent& frmEvent, QWidget* parent
 {
     ui->setupUi(this);
 
-    // The result list owns the found events; nothing is built per cell.
-    FEventModel = new TEventListModel(this);
-    FEventModel->SetMarkFaultyRows(true);
+    // The result list holds the found events compactly and makes each cell when shown.
+    FEventModel = new TFoundEventsModel(this);
     ui->grdEvent->setModel(FEventModel);
     ui->grdEvent->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ui->grdEvent->verticalHeader()->setDefaultSectionSize(ui->grdEvent->fontMetrics().height() + 8);
     ui->grdEvent->horizontalHeader()->setSectionsMovable(true);
-    ui->grdEvent->setColumnWidth(TEventListModel::colDate, 80);
-    ui->grdEvent->setColumnWidth(TEventListModel::colCategory, 100);
-    ui->grdEvent->setColumnWidth(TEventListModel::colTitle, 300);
+    ui->grdEvent->setColumnWidth(TFoundEventsModel::colDate, 80);
+    ui->grdEvent->setColumnWidth(TFoundEventsModel::colCategory, 100);
+    ui->grdEvent->setColumnWidth(TFoundEventsModel::colTitle, 300);
     // The title takes the room the dialog gains beside the date and the category.
-    new TFilledColumn(*ui->grdEvent, TEventListModel::colTitle);
+    new TFilledColumn(*ui->grdEvent, TFoundEventsModel::colTitle);
     ui->Splitter1->setSizes({400, 80});
     TieCurrentRowToSelection(*ui->grdEvent);
 
@@ -109,7 +117,7 @@ void TfrmSearch::FormShow()
 {
     FEventDateFormat = TSettings::ShownEventDateFormat();
     if (TSettings::GetJapaneseEraDates())
-        WidenColumnToShow(*ui->grdEvent, TEventListModel::colDate, LongestEraDate(EraColumnPattern()));
+        WidenColumnToShow(*ui->grdEvent, TFoundEventsModel::colDate, LongestEraDate(EraColumnPattern()));
     ClearAll();
 }
 
@@ -215,7 +223,7 @@ void TfrmSearch::LoadEvents(const TEventCondition& condition)
     FEventModel->Clear();
     FEventModel->SetDatePattern(FEventDateFormat);
     // With the events whose category row is missing, so that they can be fixed or deleted.
-    FEventModel->Reset(TEvent::Search(condition));
+    FEventModel->Reset(TEvent::SearchFound(condition));
     SelectRow(-1);
     // The list has no current event now, so the pane shows none.
     ShowEventContent(-1);
@@ -231,8 +239,9 @@ void TfrmSearch::grdEventCellDblClick() { btnEditClick(); }
 
 void TfrmSearch::ShowEventContent(int row)
 {
-    if (row >= 0)
-        ui->memContent->setPlainText(FEventModel->EventAt(row)->Content());
+    // Read when shown: the list holds no detail text. A row deleted since shows none.
+    if (FEventModel->HasRow(row))
+        ui->memContent->setPlainText(TEvent::FindContentById(FEventModel->Found().Id(row)).value_or(QString()));
     else
         ui->memContent->clear();
 }
@@ -266,7 +275,7 @@ void TfrmSearch::btnEditClick()
     const int row = SelectedRow();
     if (row < 0) return;
     FfrmEvent.SetFormMode(TFormMode::Edit);
-    FfrmEvent.SetEventId(FEventModel->EventAt(row)->Id());
+    FfrmEvent.SetEventId(FEventModel->Found().Id(row));
     if (Platform().ShowModal(FfrmEvent) == mrOk) RefreshEventRow(row);
 }
 
@@ -274,7 +283,7 @@ void TfrmSearch::RefreshEventRow(int row)
 {
     if (row == -1) return;
     // The category's name is read here, inside the command, not while painting.
-    FEventModel->ReplaceRow(row, TEvent::FindListedById(FEventModel->EventAt(row)->Id()));
+    FEventModel->ReplaceRow(row, *TEvent::FindListedById(FEventModel->Found().Id(row)));
     ShowEventContent(row);
 }
 
@@ -282,12 +291,12 @@ void TfrmSearch::btnDeleteClick()
 {
     const int row = SelectedRow();
     if (row < 0) return;
-    const TEvent& event = *FEventModel->EventAt(row);
-    if (!Platform().Confirm(QStringLiteral("%1 を削除しますか？").arg(event.Title()))) return;
+    const int id = FEventModel->Found().Id(row);
+    if (!Platform().Confirm(QStringLiteral("%1 を削除しますか？").arg(FEventModel->Found().Title(row)))) return;
     const int column = std::max(ui->grdEvent->currentIndex().column(), 0);
     {
         const TBusyCursor busy;
-        TEvent::DeleteById(event.Id());
+        TEvent::DeleteById(id);
         // Re-read with the last search's criteria, so that other changes show too.
         LoadEvents(FCondition);
         SelectRow(std::min(row, FEventModel->Count() - 1), column);
@@ -325,36 +334,33 @@ void TfrmSearch::btnExportClick()
     auto fileName = Platform().SaveFileName({QString(), ExportFilter, QStringLiteral("csv"), false, &filter});
     if (!fileName) return;
     const bool ics = ChooseIcsExport(*fileName, filter);
-    const auto& events = FEventModel->Events();
+    const TFoundEvents& found = FEventModel->Found();
+    const std::vector<int> leftOut = LeftOutRows(found);
     // A calendar without an event is no iCalendar file: nothing is written then, and no
     // file is asked about.
-    if (ics && std::none_of(events.begin(), events.end(), [](const auto& event) { return CanExport(*event); })) {
-        TLeftOutEvents leftOut;
-        for (const auto& event : events) leftOut.push_back(event.get());
+    if (ics && int(leftOut.size()) == found.Count()) {
         QString text = QStringLiteral("書き出すイベントがありません。iCalendar ファイルは作成しませんでした。");
-        if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(leftOut);
+        if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(found, leftOut);
         Platform().ShowMessage(text);
         return;
     }
     if (QFileInfo::exists(*fileName) &&
         !Platform().Confirm(QStringLiteral("ファイルが存在します。上書きしても良いですか？")))
         return;
-    const TLeftOutEvents leftOut = ics
-        ? WriteExport(*fileName,
-                      [&] {
-                          return ExportIcsFile(*fileName, events, QDateTime::currentDateTimeUtc(),
-                                               TOccasion::AllStoredKeys());
-                      })
-        : ExportCsv(*fileName);
-    QString text = QString::number(FEventModel->Count() - int(leftOut.size())) +
-        QStringLiteral("件のデータをエクスポートしました。");
-    if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(leftOut);
+    WriteExport(*fileName, [&] {
+        // The events are read again by id a batch at a time, all in one state of the file.
+        const TReadTransaction reading;
+        TEventsById events(found.Ids());
+        const TEventBatches batches = [&events] { return events.Next(); };
+        if (ics)
+            ExportIcsFile(*fileName, batches, QDateTime::currentDateTimeUtc(), TOccasion::AllStoredKeys());
+        else
+            ExportCsvFile(*fileName, batches);
+    });
+    QString text =
+        QString::number(found.Count() - int(leftOut.size())) + QStringLiteral("件のデータをエクスポートしました。");
+    if (!leftOut.empty()) text += QLatin1Char('\n') + LeftOutMessage(found, leftOut);
     Platform().ShowMessage(text);
-}
-
-std::vector<const TEvent*> TfrmSearch::ExportCsv(const QString& fileName)
-{
-    return WriteExport(fileName, [&] { return ExportCsvFile(fileName, FEventModel->Events()); });
 }
 
 void TfrmSearch::btnCloseClick() { Close(mrCancel); }

@@ -11,7 +11,7 @@
 namespace Ui {
 class TfrmSearch;
 }
-class TEventListModel;
+class TFoundEventsModel;
 class TfrmEvent;
 
 class TfrmSearch : public TForm {
@@ -47,8 +47,6 @@ private:
     // row -1 stands for the selected row.
     void UpdateButtons(int row);
     void RefreshEventRow(int row);
-    // Gives the events left out of the file.
-    std::vector<const TEvent*> ExportCsv(const QString& fileName);
 
     // The selected row of the list, -1 for none.
     int SelectedRow() const;
@@ -60,5 +58,5 @@ private:
     TEventCondition FCondition;
     QString FEventDateFormat;
 
-    TEventListModel* FEventModel;
+    TFoundEventsModel* FEventModel;
 };

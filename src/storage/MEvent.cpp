@@ -7,11 +7,13 @@
 #include "storage/MOccasion.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -132,14 +134,16 @@ void TEvent::SetDate(int date)
     FStoredDateInd = FDateInd;
 }
 
-unsigned TEvent::RowFaults() const
+unsigned RowFaultsOf(bool categoryMissing, int date, int storedDateInd)
 {
     unsigned faults = NoRowFault;
-    if (FCategoryMissing) faults |= RowFaultNoCategory;
-    if (!IsValidDate(Year(), Month(), Day())) faults |= RowFaultNoDate;
-    if (FStoredDateInd != FDateInd) faults |= RowFaultMonthDayDisagrees;
+    if (categoryMissing) faults |= RowFaultNoCategory;
+    if (!IsValidDate(YearOf(date), MonthOf(date), DayOf(date))) faults |= RowFaultNoDate;
+    if (storedDateInd != date % 10000) faults |= RowFaultMonthDayDisagrees;
     return faults;
 }
+
+unsigned TEvent::RowFaults() const { return RowFaultsOf(FCategoryMissing, FDate, FStoredDateInd); }
 
 QDate TEvent::DateTime() const
 {
@@ -295,7 +299,10 @@ QString EscapeLikeText(const QString& text)
     return escaped;
 }
 
-TEventList TEvent::Select(const TEventCondition& condition)
+namespace {
+
+// Runs the statement of Select on read.
+template <class TRead> auto RunSelect(const TEventCondition& condition, TRead read)
 {
     const TEventCondition c = condition;
     std::string where;
@@ -317,12 +324,13 @@ TEventList TEvent::Select(const TEventCondition& condition)
     if (c.CategoryId != -1) query::BindInt(q, ":CategoryId", c.CategoryId);
     if (!c.Content.isEmpty()) query::BindText(q, ":Content", LikeText(c.Content));
     if (c.Kind && *c.Kind != TOccasionKind::Other) query::BindText(q, ":Kind", OccasionKindKey(*c.Kind));
-    return ReadList(q);
+    return read(q);
 }
 
-TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
+// Runs the statement of SelectWithoutCategory on read; none runs with a category criterion.
+template <class TRead> void RunSelectWithoutCategory(const TEventCondition& condition, TRead read)
 {
-    if (condition.CategoryId != -1) return {};
+    if (condition.CategoryId != -1) return;
     std::string sql = "SELECT events.*, categories.name, categories.sort_order FROM events LEFT JOIN categories ON "
                       "events.category_id = categories.id WHERE categories.id IS NULL";
     if (condition.FromDate != -1) sql += " AND :FromDate <= date";
@@ -341,7 +349,21 @@ TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
     if (!condition.Content.isEmpty()) query::BindText(q, ":Content", LikeText(condition.Content));
     if (condition.Kind && *condition.Kind != TOccasionKind::Other)
         query::BindText(q, ":Kind", OccasionKindKey(*condition.Kind));
-    return ReadList(q);
+    read(q);
+}
+
+} // namespace
+
+TEventList TEvent::Select(const TEventCondition& condition)
+{
+    return RunSelect(condition, [](TQuery& q) { return ReadList(q); });
+}
+
+TEventList TEvent::SelectWithoutCategory(const TEventCondition& condition)
+{
+    TEventList list;
+    RunSelectWithoutCategory(condition, [&list](TQuery& q) { list = ReadList(q); });
+    return list;
 }
 
 TEventList TEvent::Search(const TEventCondition& condition)
@@ -360,6 +382,143 @@ TEventList TEvent::Search(const TEventCondition& condition)
                std::make_move_iterator(orphans.begin()), std::make_move_iterator(orphans.end()),
                std::back_inserter(merged), [](const auto& a, const auto& b) { return a->Date() < b->Date(); });
     return merged;
+}
+
+TFoundEvents TEvent::SearchFound(const TEventCondition& condition)
+{
+    TFoundEvents found;
+    std::size_t orphansStart = 0;
+    {
+        // Both reads see one state of the file; the lock goes before the result is shown.
+        const TReadTransaction reading;
+        RunSelect(condition, [&found](TQuery& q) { ReadFound(q, found); });
+        orphansStart = found.FRows.size();
+        RunSelectWithoutCategory(condition, [&found](TQuery& q) { ReadFound(q, found); });
+    }
+    // The events without a category row go in by date, after the others of their date.
+    const auto start = found.FRows.begin() + std::ptrdiff_t(orphansStart);
+    if (start != found.FRows.end())
+        std::inplace_merge(found.FRows.begin(), start, found.FRows.end(),
+                           [](const auto& a, const auto& b) { return a.Date < b.Date; });
+    return found;
+}
+
+void TEvent::ReadFound(TQuery& q, TFoundEvents& found)
+{
+    const int id = q.getColumnIndex("id"), title = q.getColumnIndex("title"), date = q.getColumnIndex("date"),
+              dateInd = q.getColumnIndex("date_ind"), categoryId = q.getColumnIndex("category_id"),
+              name = q.getColumnIndex("name");
+    // Each category's name once, by its id.
+    QHash<int, int> nameIndexes;
+    // Stateless: a title cut inside a character ends in a replacement character, as it
+    // does when read on its own.
+    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    while (q.executeStep()) {
+        int nameIndex = -1;
+        if (!q.getColumn(name).isNull()) {
+            const int category = query::Int(q, categoryId);
+            auto known = nameIndexes.constFind(category);
+            if (known == nameIndexes.cend()) {
+                known = nameIndexes.insert(category, int(found.FNames.size()));
+                found.FNames.push_back(query::Text(q, name));
+            }
+            nameIndex = *known;
+        }
+        // The title is decoded straight into the shared text, without a text of its own; a
+        // UTF-16 text has at most as many units as its UTF-8 bytes.
+        const SQLite::Column text = q.getColumn(title);
+        const int bytes = text.getBytes();
+        QString& titles = found.FTitles;
+        const qsizetype start = titles.size();
+        titles.resize(start + bytes);
+        const QChar* end = toUtf16.appendToBuffer(titles.data() + start, QByteArrayView(text.getText(), bytes));
+        titles.resize(end - titles.constData());
+        found.FRows.push_back({query::Int(q, id), query::Int(q, date), query::Int(q, dateInd),
+                               int(titles.size() - start), start, nameIndex});
+    }
+}
+
+TEventList TEvent::FindListedByIds(const std::vector<int>& ids)
+{
+    if (ids.empty()) return {};
+    std::string sql = "SELECT events.*, categories.name, categories.sort_order FROM events LEFT JOIN categories ON "
+                      "events.category_id = categories.id WHERE events.id IN (";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) sql += ',';
+        sql += std::to_string(ids[i]);
+    }
+    sql += ");";
+    auto q = query::New(sql);
+    std::unordered_map<int, std::unique_ptr<TEvent>> byId;
+    for (auto& event : ReadList(q)) byId.emplace(event->Id(), std::move(event));
+    TEventList list;
+    list.reserve(ids.size());
+    for (const int id : ids) {
+        auto found = byId.find(id);
+        if (found != byId.end() && found->second) list.push_back(std::move(found->second));
+    }
+    return list;
+}
+
+std::optional<QString> TEvent::FindContentById(int id)
+{
+    auto q = query::New("SELECT content FROM events WHERE id = :Id;");
+    query::BindInt(q, ":Id", id);
+    if (!q.executeStep()) return std::nullopt;
+    return query::Text(q, 0);
+}
+
+QString TFoundEvents::Title(int row) const
+{
+    const TRow& r = FRows[size_t(row)];
+    return FTitles.mid(r.TitleStart, r.TitleLength);
+}
+
+QString TFoundEvents::CategoryName(int row) const
+{
+    const int index = FRows[size_t(row)].NameIndex;
+    return index < 0 ? QString() : FNames[size_t(index)];
+}
+
+unsigned TFoundEvents::RowFaults(int row) const
+{
+    const TRow& r = FRows[size_t(row)];
+    return RowFaultsOf(r.NameIndex < 0, r.Date, r.StoredDateInd);
+}
+
+std::vector<int> TFoundEvents::Ids() const
+{
+    std::vector<int> ids;
+    ids.reserve(FRows.size());
+    for (const TRow& r : FRows) ids.push_back(r.Id);
+    return ids;
+}
+
+void TFoundEvents::Replace(int row, const TEvent& event)
+{
+    // The old title stays unused in the shared text: an edit adds only its own.
+    int nameIndex = -1;
+    if (!(event.RowFaults() & RowFaultNoCategory)) {
+        nameIndex = int(FNames.size());
+        FNames.push_back(event.CategoryName());
+    }
+    TRow& r = FRows[size_t(row)];
+    r = {event.Id(), event.Date(), event.StoredDateInd(), int(event.Title().size()), FTitles.size(), nameIndex};
+    FTitles += event.Title();
+}
+
+TEventList TEventsById::Next()
+{
+    // A few hundred ids to a statement: few statements, each short.
+    constexpr std::size_t BatchSize = 500;
+    TEventList batch;
+    while (batch.empty() && FNext < FIds.size()) {
+        const std::size_t end = std::min(FIds.size(), FNext + BatchSize);
+        batch = TEvent::FindListedByIds(
+            std::vector<int>(FIds.begin() + std::ptrdiff_t(FNext), FIds.begin() + std::ptrdiff_t(end)));
+        FNext = end;
+    }
+    return batch;
 }
 
 std::unique_ptr<TEvent> TEvent::FindListedById(int id)

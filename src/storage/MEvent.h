@@ -70,6 +70,57 @@ enum TRowFault : unsigned {
 class TEvent;
 using TEventList = TObjectList<TEvent>;
 
+// The faults of a stored row (TRowFault bits) from what the row holds.
+unsigned RowFaultsOf(bool categoryMissing, int date, int storedDateInd);
+
+// What a search found, held compactly so that a list of a million events stays small: for
+// each event its id, dates, category and title, the titles in one shared text and each
+// category's name once. The detail text and the rest of a row are read by id when needed.
+class TFoundEvents {
+public:
+    int Count() const { return int(FRows.size()); }
+    int Id(int row) const { return FRows[size_t(row)].Id; }
+    // The full date as stored.
+    int Date(int row) const { return FRows[size_t(row)].Date; }
+    QString Title(int row) const;
+    // Empty for an event whose category row is missing.
+    QString CategoryName(int row) const;
+    // The faults of the row as read (TRowFault bits).
+    unsigned RowFaults(int row) const;
+    // The ids of every row, in list order.
+    std::vector<int> Ids() const;
+    // Puts what event holds in place of row (the row read again after an edit).
+    void Replace(int row, const TEvent& event);
+
+private:
+    friend class TEvent;
+    struct TRow {
+        int Id;
+        int Date;
+        int StoredDateInd;
+        int TitleLength;
+        qsizetype TitleStart;
+        int NameIndex; // into FNames; -1 when the category row is missing
+    };
+
+    std::vector<TRow> FRows;
+    QString FTitles;
+    std::vector<QString> FNames;
+};
+
+// Reads the events of a list of ids, in that order, a batch at a time, each with its
+// category's name; a row deleted since the ids were read is skipped.
+class TEventsById {
+public:
+    explicit TEventsById(std::vector<int> ids) : FIds(std::move(ids)) { }
+    // The next batch; empty after the last.
+    TEventList Next();
+
+private:
+    std::vector<int> FIds;
+    std::size_t FNext = 0;
+};
+
 // One event falling on one day of a span (the day it falls on by the 29 February rule, or
 // one of a memorial's one-off days), with its kind and what that day is for it ("満3歳",
 // "四十九日"; empty when nothing).
@@ -157,6 +208,13 @@ public:
     // What a search finds: Select's events and SelectWithoutCategory's, merged by full date
     // (for one date the events of a category first), read in one read transaction.
     static TEventList Search(const TEventCondition& condition);
+    // The same events held compactly, read in one read transaction.
+    static TFoundEvents SearchFound(const TEventCondition& condition);
+    // The events of the rows with these ids (each once, at most a few hundred), in the order given, each
+    // read as FindListedById reads it; an id without a row is skipped.
+    static TEventList FindListedByIds(const std::vector<int>& ids);
+    // The detail text of the row with that id; none when there is no row.
+    static std::optional<QString> FindContentById(int id);
     // The event of the row with that id, its category's name read with it; a row whose
     // category row is missing is read as such (RowFaultNoCategory). Raises
     // ERecordNotFoundException "Event not found. [id]" when there is no row.
@@ -187,6 +245,7 @@ public:
 
 private:
     struct TColumns;
+    static void ReadFound(TQuery& q, TFoundEvents& found);
     void ReadRow(const TQuery& q, const TColumns& columns);
     void BindValues(TQuery& q) const;
     bool SameStoredFields(const TEvent& other) const;

@@ -47,13 +47,19 @@ int TEventListModel::columnCount(const QModelIndex& parent) const
 
 QString TEventListModel::DateText(const TEvent& event, const QString& datePattern)
 {
-    if (!IsValidDate(event.Year(), event.Month(), event.Day())) {
+    return DateText(event.Date(), datePattern);
+}
+
+QString TEventListModel::DateText(int date, const QString& datePattern)
+{
+    const int year = YearOf(date), month = MonthOf(date), day = DayOf(date);
+    if (!IsValidDate(year, month, day)) {
         return QStringLiteral("%1-%2-%3")
-            .arg(event.Year(), 4, 10, QLatin1Char('0'))
-            .arg(event.Month(), 2, 10, QLatin1Char('0'))
-            .arg(event.Day(), 2, 10, QLatin1Char('0'));
+            .arg(year, 4, 10, QLatin1Char('0'))
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(day, 2, 10, QLatin1Char('0'));
     }
-    return FormatDatePattern(datePattern, event.DateTime());
+    return FormatDatePattern(datePattern, QDate(year, month, day));
 }
 
 QString TEventListModel::RowFaultText(unsigned faults)

@@ -52,6 +52,8 @@ public:
     // The text of the date column for one event. A stored date that is no calendar
     // date shows its digits as yyyy-mm-dd instead of failing.
     static QString DateText(const TEvent& event, const QString& datePattern);
+    // The same for a full date as stored.
+    static QString DateText(int date, const QString& datePattern);
 
 private:
     TEventList FEvents;

@@ -139,6 +139,45 @@ TEST_F(Export, AFileOfManyPiecesHoldsTheSameBytesAsTheWholeText)
     EXPECT_TRUE(ReadBytes(path) == whole);
 }
 
+// Either writer given the events a batch at a time writes the file it writes from the
+// whole list, the events that cannot be written left out alike.
+TEST_F(Export, BatchesOfEventsWriteTheSameFileAsTheWholeList)
+{
+    AddLargeEvents(db, work);
+    db.AddEvent(2023, 2, 29, QStringLiteral("無い日"), work);
+    const TEventList events = TEvent::Select({});
+    std::vector<int> ids;
+    for (const auto& event : events) ids.push_back(event->Id());
+    const QDateTime stamp(QDate(2026, 12, 12), QTime(15, 4, 5), Qt::UTC);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> whole;
+        std::function<void(const QString&, const TEventBatches&)> batches;
+    } writers[] = {
+        {"csv", [&](const QString& path) { ExportCsvFile(path, events); },
+         [](const QString& path, const TEventBatches& batches) { ExportCsvFile(path, batches); }},
+        {"ics", [&](const QString& path) { ExportIcsFile(path, events, stamp, {}); },
+         [&](const QString& path, const TEventBatches& batches) { ExportIcsFile(path, batches, stamp, {}); }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString wholePath = db.Folder() + u"/whole."_qs + QString::fromLatin1(writer.name);
+        const QString batchPath = db.Folder() + u"/batches."_qs + QString::fromLatin1(writer.name);
+        writer.whole(wholePath);
+        // Batches of seven: a piece of the file ends inside a batch and between two.
+        std::size_t next = 0;
+        writer.batches(batchPath, [&] {
+            const std::size_t end = std::min(ids.size(), next + 7);
+            const std::vector<int> part(ids.begin() + std::ptrdiff_t(next), ids.begin() + std::ptrdiff_t(end));
+            next = end;
+            return TEvent::FindListedByIds(part);
+        });
+        const QByteArray whole = ReadBytes(wholePath);
+        EXPECT_FALSE(whole.contains("無い日"));
+        EXPECT_TRUE(ReadBytes(batchPath) == whole);
+    }
+}
+
 // Either writer refused part of the way through a large file (the system lets this
 // process grow no file past 1 MiB): the refusal is raised, the old file stays byte for
 // byte, and no temporary file is left beside it.

@@ -290,6 +290,101 @@ TEST_F(OrphanSearchTest, ASearchReadsOneStateOfTheFile)
     EXPECT_NO_THROW(other.exec("BEGIN IMMEDIATE; COMMIT;"));
 }
 
+// The compact result the search dialog lists holds, row for row, what the search finds.
+TEST_F(OrphanSearchTest, TheCompactResultHoldsWhatTheSearchFinds)
+{
+    // A title that another tool cut inside a character, before one of the same date: each
+    // reads as it does on its own.
+    db.Connection().ExecSQL(("INSERT INTO events (title, content, date, date_ind, category_id) VALUES (CAST(X'61E3' "
+                             "AS TEXT), '', 20200601, 601, " +
+                             std::to_string(one) + "), ('後', '', 20200601, 601, " + std::to_string(one) + ");")
+                                .c_str());
+    const TEventCondition conditions[] = {
+        {},
+        {.FromDate = 20200101, .ToDate = 20201231},
+        {.Title = QStringLiteral("孤児")},
+        {.Content = QStringLiteral("abc")},
+        {.CategoryId = one},
+        {.Title = QStringLiteral("無いもの")},
+    };
+    for (const TEventCondition& condition : conditions) {
+        SCOPED_TRACE(testing::Message() << "title " << condition.Title.toStdString() << ", from " << condition.FromDate
+                                        << ", category " << condition.CategoryId);
+        const TEventList events = TEvent::Search(condition);
+        const TFoundEvents found = TEvent::SearchFound(condition);
+        ASSERT_EQ(found.Count(), int(events.size()));
+        std::vector<int> ids;
+        for (int row = 0; row < found.Count(); ++row) {
+            const TEvent& event = *events[size_t(row)];
+            EXPECT_EQ(found.Id(row), event.Id());
+            EXPECT_EQ(found.Date(row), event.Date());
+            EXPECT_EQ(found.Title(row), event.Title());
+            EXPECT_EQ(found.CategoryName(row), event.CategoryName());
+            EXPECT_EQ(found.RowFaults(row), event.RowFaults());
+            ids.push_back(event.Id());
+        }
+        EXPECT_EQ(found.Ids(), ids);
+    }
+}
+
+TEST_F(OrphanSearchTest, AnEditedRowTakesItsPlaceAndTheOtherRowsStayAsRead)
+{
+    TFoundEvents found = TEvent::SearchFound({});
+    const int row = 1;
+    const int id = found.Id(row);
+    const QString otherName = found.CategoryName(0);
+    const QString nextTitle = found.Title(row + 1);
+    db.Connection().ExecSQL(
+        ("UPDATE events SET title = '新しい題', date = 20230229 WHERE id = " + std::to_string(id) + ";").c_str());
+    db.Connection().ExecSQL(("UPDATE categories SET name = '改名' WHERE id = " + std::to_string(one) + ";").c_str());
+    found.Replace(row, *TEvent::FindListedById(id));
+    EXPECT_EQ(found.Id(row), id);
+    EXPECT_EQ(found.Title(row), QStringLiteral("新しい題"));
+    EXPECT_EQ(found.Date(row), 20230229);
+    EXPECT_EQ(found.RowFaults(row), unsigned(RowFaultNoDate | RowFaultMonthDayDisagrees));
+    EXPECT_EQ(found.CategoryName(row), TEvent::FindListedById(id)->CategoryName());
+    // The rows around it keep what was read for them.
+    EXPECT_EQ(found.CategoryName(0), otherName);
+    EXPECT_EQ(found.Title(row + 1), nextTitle);
+}
+
+TEST_F(OrphanSearchTest, EventsAreReadByIdInTheGivenOrderABatchAtATime)
+{
+    // Rows deleted since are skipped; an event without a category row is read as such.
+    const int orphan = db.ScalarInt("SELECT id FROM events WHERE title = '孤児b';");
+    const int last = db.ScalarInt("SELECT MAX(id) FROM events;");
+    const TEventList events = TEvent::FindListedByIds({last, 4711, orphan, 1});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]->Id(), last);
+    EXPECT_EQ(events[1]->Id(), orphan);
+    EXPECT_EQ(events[1]->RowFaults(), unsigned(RowFaultNoCategory));
+    EXPECT_EQ(events[2]->Id(), 1);
+    EXPECT_EQ(events[2]->CategoryName(), QStringLiteral("一"));
+    EXPECT_EQ(events[2]->Content(), TEvent::FindById(1)->Content());
+    EXPECT_TRUE(TEvent::FindListedByIds({}).empty());
+
+    // More ids than one batch takes, with a whole batch of ids without a row between: every
+    // event comes, once and in order, and then an empty batch.
+    db.Connection().ExecSQL(("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+                             "INSERT INTO events (title, content, date, date_ind, category_id) SELECT 'e' || i, '', "
+                             "20200101, 101, " +
+                             std::to_string(one) + " FROM n;")
+                                .c_str());
+    std::vector<int> ids;
+    for (int id = last + 1200; id > last; --id) ids.push_back(id);
+    for (int i = 0; i < 600; ++i) ids.push_back(100000 + i);
+    ids.push_back(orphan);
+    TEventsById byId(ids);
+    std::vector<int> read;
+    int batches = 0;
+    for (TEventList batch = byId.Next(); !batch.empty(); batch = byId.Next(), ++batches)
+        for (const auto& event : batch) read.push_back(event->Id());
+    ids.erase(ids.begin() + 1200, ids.end() - 1);
+    EXPECT_EQ(read, ids);
+    EXPECT_GT(batches, 1);
+    EXPECT_TRUE(byId.Next().empty());
+}
+
 TEST_F(OrphanSearchTest, TheEventsWithoutACategoryAreFoundInOneWalkOfTheTable)
 {
     // Without a date criterion the table is read in its own order, never through the date
