@@ -107,6 +107,15 @@ TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& firs
     return all;
 }
 
+// Opens the data file read-only, waiting for a writer as long as the run allows.
+void ConnectReadOnly(TDbConnection& connection, const QString& path, const TUpcomingContext& context)
+{
+    connection.SetParam(QStringLiteral("DataBase"), path);
+    connection.SetParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
+    connection.SetBusyTimeout(context.BusyTimeout);
+    connection.Connect();
+}
+
 // Keeps the occurrences of the categories of that name, when the options name one.
 void KeepCategory(TEventOccurrenceList& occurrences, const TUpcomingOptions& options, const QString& path)
 {
@@ -182,17 +191,18 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
         TEventOccurrenceList due, missed;
         try {
             TDbConnection connection;
-            connection.SetParam(QStringLiteral("DataBase"), path);
-            connection.SetParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
-            connection.SetBusyTimeout(context.BusyTimeout);
-            connection.Connect();
+            ConnectReadOnly(connection, path, context);
             TPublishedConnection published(connection);
             TReadTransaction reading;
             if (!HasEventTables()) throw NotMarluneDatabase(path);
-            due = TEvent::SelectDue(first);
-            if (first > QDate(1, 1, 1))
-                missed = TEvent::SelectByDayRange(std::max(QDate(1, 1, 1), first.addDays(-ReminderCatchUpDays)),
-                                                  first.addDays(-1));
+            // With their kinds, so that each reminder says what its day is (満N歳, 三回忌).
+            due = TOccasion::SelectDue(first);
+            if (first > QDate(1, 1, 1)) {
+                missed = TOccasion::SelectByDayRange(std::max(QDate(1, 1, 1), first.addDays(-ReminderCatchUpDays)),
+                                                     first.addDays(-1));
+                // A memorial's one-off days are no reminders, as in the due list.
+                std::erase_if(missed, [](const TEventOccurrence& o) { return o.OneOffDay != nullptr; });
+            }
             KeepCategory(due, options, path);
             KeepCategory(missed, options, path);
         } catch (const EDataBaseError& e) {
@@ -204,10 +214,7 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
     TUpcomingList items;
     try {
         TDbConnection connection;
-        connection.SetParam(QStringLiteral("DataBase"), path);
-        connection.SetParam(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
-        connection.SetBusyTimeout(context.BusyTimeout);
-        connection.Connect();
+        ConnectReadOnly(connection, path, context);
         TPublishedConnection published(connection);
         // Every read of the run sees one state of the file; the file is let go before
         // anything is written or sent.

@@ -3,6 +3,7 @@
 // caught up within seven days, nothing remembered that the service did not take, and a
 // lost or damaged memory repeating at most once.
 #include "UpcomingFixture.h"
+#include "storage/MOccasion.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -157,4 +158,19 @@ TEST_F(ReminderMemoryTest, AMemoryThatCannotBeWrittenIsAnErrorNamingItAndTheData
     QFile after(db.Path());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(ReminderMemoryTest, EachReminderSaysWhatItsDayIsOnTimeAndCaughtUp)
+{
+    // 母の誕生日 (2000-03-10) is a birthday: 満24歳 in 2024, ahead of its day and when
+    // caught up after the computer was off on it.
+    TOccasion::SetKind(db.ScalarInt("SELECT id FROM events WHERE title = '母の誕生日';"), TOccasionKind::Birthday);
+    const QStringList ahead = RunOn(QDate(2024, 3, 1));
+    ASSERT_EQ(Titles(ahead).count(QStringLiteral("母の誕生日")), 1) << ahead.join(u'\n').toStdString();
+    EXPECT_TRUE(ahead.filter(QStringLiteral("母の誕生日")).front().contains(QStringLiteral("満24歳")))
+        << ahead.join(u'\n').toStdString();
+    const QStringList missed = RunOn(QDate(2024, 3, 12));
+    ASSERT_EQ(Titles(missed).count(QStringLiteral("母の誕生日")), 1) << missed.join(u'\n').toStdString();
+    EXPECT_TRUE(missed.filter(QStringLiteral("母の誕生日")).front().contains(QStringLiteral("満24歳")))
+        << missed.join(u'\n').toStdString();
 }
