@@ -3,6 +3,7 @@
 // with a caption has one, and every control the user reaches has a name to be read.
 #include "MainWindowFixture.h"
 #include "app/UApplicationWindows.h"
+#include "backup/FRestore.h"
 #include "dialogs/FCategory.h"
 #include "dialogs/FEvent.h"
 #include "import/FImport.h"
@@ -44,7 +45,7 @@ protected:
     std::vector<QWidget*> Windows() const
     {
         return {window.get(),       windows->frmEvent,      windows->frmCategory, windows->frmSearch,
-                windows->frmImport, windows->frmImportHelp, windows->frmUpcoming};
+                windows->frmImport, windows->frmImportHelp, windows->frmUpcoming, windows->frmRestore};
     }
 
     std::unique_ptr<TApplicationWindows> windows;
