@@ -72,7 +72,9 @@ TfrmSyncSettings::TfrmSyncSettings(TPlatform& platform, TSyncSetupActions& actio
 
     connect(ui->btnCheck, &QPushButton::clicked, this, [this] { Guard([this] { btnCheckClick(); }); });
     connect(ui->btnSave, &QPushButton::clicked, this, [this] { Guard([this] { btnSaveClick(); }); });
-    connect(ui->btnClose, &QPushButton::clicked, this, [this] { Close(mrCancel); });
+    connect(ui->btnClose, &QPushButton::clicked, this, [this] {
+        if (ConfirmDiscard()) Close(mrCancel);
+    });
     connect(ui->edtServer, &QLineEdit::textEdited, this, [this] { LoginEdited(); });
     connect(ui->edtUser, &QLineEdit::textEdited, this, [this] { LoginEdited(); });
 }
@@ -103,14 +105,17 @@ void TfrmSyncSettings::FormShow()
     ShowCalendars({});
     SetBusy(false);
     ui->edtServer->setFocus();
+    FOpenedState = InputState();
 
     if (FStored.User.isEmpty() || FStored.Server.isEmpty()) return;
     auto later = ForThisShowing();
     FActions.ReadPassword(FStored.User, FStored.Server, [this, later](const TKeyringResult& result) {
         later([this, result] {
             // What the user typed meanwhile stays.
-            if (result.Status == EKeyringStatus::Done && ui->edtPassword->text().isEmpty())
+            if (result.Status == EKeyringStatus::Done && ui->edtPassword->text().isEmpty()) {
                 ui->edtPassword->setText(result.Password);
+                FOpenedState[2] = result.Password;
+            }
             ShowKeyringAnswer(result, false);
         });
     });
@@ -121,6 +126,17 @@ void TfrmSyncSettings::FormClose()
     // Answers still on their way belong to a closed showing.
     ++FShowing;
     ui->edtPassword->clear();
+}
+
+QStringList TfrmSyncSettings::InputState() const
+{
+    return {ui->edtServer->text(), ui->edtUser->text(), ui->edtPassword->text(), ui->edtCategory->text()};
+}
+
+QString TfrmSyncSettings::DiscardQuestion() const
+{
+    if (InputState() == FOpenedState) return {};
+    return QStringLiteral("入力した内容を破棄して閉じますか？");
 }
 
 void TfrmSyncSettings::ShowCalendars(const std::vector<TSyncCalendar>& calendars)

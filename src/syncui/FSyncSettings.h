@@ -7,6 +7,7 @@
 #include "platform/UForm.h"
 #include "syncui/USyncSetupActions.h"
 
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,7 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    QString DiscardQuestion() const override;
 
 private:
     void btnCheckClick();
@@ -48,6 +50,8 @@ private:
     void StorePassword(const TSyncLogin& login, const QUrl& calendar, const QString& calendarName);
     void ShowKeyringAnswer(const TKeyringResult& result, bool afterSaving);
     void SetBusy(bool busy);
+    // What the user typed: address, user name, password, category.
+    QStringList InputState() const;
     // Runs an answer that comes later, only while the showing that asked is still on.
     std::function<void(std::function<void()>)> ForThisShowing();
 
@@ -56,5 +60,6 @@ private:
     TSyncSetup FStored;
     QUrl FHomeSet; // found by the last check; empty before one succeeded
     QByteArray FTrustedCertificate;
-    int FShowing = 0; // counts the showings, so that a late answer finds its own
+    QStringList FOpenedState; // the input as the showing filled it
+    int FShowing = 0;         // counts the showings, so that a late answer finds its own
 };

@@ -59,6 +59,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.isVisible() || Button(f, "btnSave").isEnabled(); }, 5000));
     }
 
+    // Closes a window whose input was changed: the user agrees to lose it.
+    void CloseLosingInput(TForm& f)
+    {
+        platform.ExpectConfirm(QStringLiteral("入力した内容を破棄して閉じますか？"), true);
+        Click(Button(f, "btnClose"));
+    }
+
     TScriptedPlatform platform;
     TScriptedSetupActions actions;
     TfrmSyncSettings form{platform, actions};
@@ -182,12 +189,12 @@ TEST_F(SyncSettingsTest, CheckSaysWhatWorkedOrWhatFailed)
     };
     for (const TCase& c : cases) {
         actions.Checks.push_back(c.Result);
-        Run([&c](TForm& f) {
+        Run([&, this](TForm& f) {
             TypeLogin(f);
             ClickAndWait(f, "btnCheck");
             EXPECT_EQ(Label(f, "lblCheckResult").text(), c.Text);
             EXPECT_EQ(Items(Calendars(f)), c.Calendars);
-            Click(Button(f, "btnClose"));
+            CloseLosingInput(f);
         });
         // The address typed without a scheme is asked over https.
         ASSERT_FALSE(actions.CheckedLogins.empty());
@@ -216,7 +223,7 @@ TEST_F(SyncSettingsTest, UntrustedCertificateIsTrustedOnlyWhenTheUserSaysSo)
         ClickAndWait(f, "btnCheck");
         EXPECT_EQ(Label(f, "lblCheckResult").text(),
                   QStringLiteral("サーバーの証明書が信頼されていないため、接続しませんでした。"));
-        Click(Button(f, "btnClose"));
+        CloseLosingInput(f);
     });
     EXPECT_EQ(actions.CheckedLogins.size(), 1u);
 
@@ -292,7 +299,7 @@ TEST_F(SyncSettingsTest, RefusedKeyringOrFailedStoreLeavesTheWindowOpen)
                   ClickAndWait(f, "btnSave");
                   EXPECT_TRUE(f.isVisible());
                   EXPECT_TRUE(Button(f, "btnSave").isEnabled());
-                  Click(Button(f, "btnClose"));
+                  CloseLosingInput(f);
               }),
               mrCancel);
     EXPECT_EQ(actions.Calls, std::vector<QString>({"check", "save"}));
@@ -309,7 +316,7 @@ TEST_F(SyncSettingsTest, RefusedKeyringOrFailedStoreLeavesTheWindowOpen)
                   ClickAndWait(f, "btnSave");
                   EXPECT_TRUE(f.isVisible());
                   EXPECT_TRUE(Button(f, "btnSave").isEnabled());
-                  Click(Button(f, "btnClose"));
+                  CloseLosingInput(f);
               }),
               mrCancel);
     EXPECT_TRUE(actions.StoredSetups.empty());
@@ -350,7 +357,7 @@ TEST_F(SyncSettingsTest, NewCalendarIsMadeBeforeAnythingIsStored)
             QStringLiteral("カレンダー「Marlune」を作れませんでした（サーバーの容量が足りません）。"));
         ClickAndWait(f, "btnSave");
         EXPECT_TRUE(f.isVisible());
-        Click(Button(f, "btnClose"));
+        CloseLosingInput(f);
     });
     EXPECT_EQ(actions.Calls, std::vector<QString>({"read", "check", "make"}));
     EXPECT_EQ(actions.StoredSetups.size(), 1u);
@@ -386,7 +393,7 @@ TEST_F(SyncSettingsTest, InputChecksStopTheCommandAndPointAtTheField)
             platform.ExpectMessage(c.Message);
             Click(Button(f, c.Button));
             EXPECT_EQ(f.focusWidget()->objectName(), QString::fromLatin1(c.Focus)) << c.Message.toStdString();
-            Click(Button(f, "btnClose"));
+            CloseLosingInput(f);
         });
     }
     EXPECT_EQ(actions.Calls, std::vector<QString>());
@@ -405,7 +412,7 @@ TEST_F(SyncSettingsTest, InputChecksStopTheCommandAndPointAtTheField)
         platform.ExpectMessage(QStringLiteral("他の端末から来た予定のカテゴリーを入力してください。"));
         Click(Button(f, "btnSave"));
         EXPECT_EQ(f.focusWidget(), &Edit(f, "edtCategory"));
-        Click(Button(f, "btnClose"));
+        CloseLosingInput(f);
     });
     EXPECT_EQ(actions.Calls, std::vector<QString>({"read"}));
 }
@@ -413,24 +420,24 @@ TEST_F(SyncSettingsTest, InputChecksStopTheCommandAndPointAtTheField)
 TEST_F(SyncSettingsTest, EditingTheLoginForgetsTheCalendarsFound)
 {
     actions.Checks = {FoundCalendars({Anniversaries, Family})};
-    Run([](TForm& f) {
+    Run([this](TForm& f) {
         TypeLogin(f);
         ClickAndWait(f, "btnCheck");
         ASSERT_EQ(Calendars(f).count(), 3);
         TypeInto(Edit(f, "edtUser"), QStringLiteral("taro"));
         EXPECT_EQ(Items(Calendars(f)), QStringList({CreateItem}));
         EXPECT_EQ(Label(f, "lblCheckResult").text(), QString());
-        Click(Button(f, "btnClose"));
+        CloseLosingInput(f);
     });
 }
 
 TEST_F(SyncSettingsTest, AnswerAfterTheWindowClosedIsIgnored)
 {
     actions.Checks = {FoundCalendars({Anniversaries})};
-    Run([](TForm& f) {
+    Run([this](TForm& f) {
         TypeLogin(f);
         Click(Button(f, "btnCheck"));
-        Click(Button(f, "btnClose"));
+        CloseLosingInput(f);
     });
     // The answer to the closed showing arrives while the window is shown again: it
     // changes nothing there.
@@ -442,6 +449,30 @@ TEST_F(SyncSettingsTest, AnswerAfterTheWindowClosedIsIgnored)
         Click(Button(f, "btnClose"));
     });
     EXPECT_TRUE(actions.Checks.empty());
+}
+
+TEST_F(SyncSettingsTest, ClosingAsksBeforeTypedInputIsLost)
+{
+    // The close button, Escape and the close box ask; No keeps the window and what was typed.
+    const std::function<void(TForm&)> closers[] = {
+        [](TForm& f) { Click(Button(f, "btnClose")); },
+        [](TForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
+        [](TForm& f) { f.close(); },
+    };
+    for (const auto& close : closers) {
+        EXPECT_EQ(Run([&](TForm& f) {
+                      TypeInto(Edit(f, "edtPassword"), QStringLiteral("typed"));
+                      platform.ExpectConfirm(QStringLiteral("入力した内容を破棄して閉じますか？"), false);
+                      close(f);
+                      EXPECT_TRUE(f.isVisible());
+                      EXPECT_EQ(Edit(f, "edtPassword").text(), QStringLiteral("typed"));
+                      platform.ExpectConfirm(QStringLiteral("入力した内容を破棄して閉じますか？"), true);
+                      close(f);
+                      EXPECT_FALSE(f.isVisible());
+                  }),
+                  mrCancel);
+    }
+    EXPECT_TRUE(actions.Calls.empty());
 }
 
 } // namespace
