@@ -111,8 +111,9 @@ void TfrmSyncSettings::FormShow()
     auto later = ForThisShowing();
     FActions.ReadPassword(FStored.User, FStored.Server, [this, later](const TKeyringResult& result) {
         later([this, result] {
-            // What the user typed meanwhile stays.
-            if (result.Status == EKeyringStatus::Done && ui->edtPassword->text().isEmpty()) {
+            // What the user typed meanwhile stays. Without a keyring, the password comes
+            // from this session's memory when it was typed before.
+            if (!result.Password.isEmpty() && ui->edtPassword->text().isEmpty()) {
                 ui->edtPassword->setText(result.Password);
                 FOpenedState[2] = result.Password;
             }

@@ -76,7 +76,9 @@ public:
     virtual void MakeCalendar(const TSyncLogin& login, const QUrl& homeSet, const QString& name,
                               std::function<void(const TSyncCheckResult&, const QUrl& calendar)> done) = 0;
     // The password in the keyring, as TPasswordStore answers. Where no keyring answers,
-    // SavePassword keeps the password in the session's memory and still answers NoKeyring.
+    // SavePassword keeps the password in the session's memory (TSessionPasswords) and still
+    // answers NoKeyring, and ReadPassword answers NoKeyring with the password kept for this
+    // session, if any.
     virtual void ReadPassword(const QString& user, const QUrl& server, TPasswordStore::TDone done) = 0;
     virtual void SavePassword(const QString& user, const QUrl& server, const QString& password,
                               TPasswordStore::TDone done) = 0;

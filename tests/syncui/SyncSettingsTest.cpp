@@ -131,6 +131,10 @@ TEST_F(SyncSettingsTest, StoredAccountIsShownWithTheKeyringsAnswer)
         {KeyringAnswer(EKeyringStatus::NoKeyring), QString(),
          QStringLiteral("キーリングが使えません。パスワードはセッションごとに一度だけ尋ねます。")},
         {KeyringAnswer(EKeyringStatus::Failed), QString(), QStringLiteral("キーリングへのアクセスが拒否されました。")},
+        // Without a keyring, the password typed earlier in this session.
+        {{EKeyringStatus::NoKeyring, QStringLiteral("typed-before"), NoKeyringText()},
+         QStringLiteral("typed-before"),
+         QStringLiteral("キーリングが使えません。パスワードはセッションごとに一度だけ尋ねます。")},
     };
     for (const TCase& c : cases) {
         actions.Reads.push_back(c.Answer);
