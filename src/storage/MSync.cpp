@@ -13,7 +13,7 @@ const char* const SyncSchemaStatements =
     "NULL);"
     "CREATE TABLE IF NOT EXISTS sync_state (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS sync_records (uid TEXT PRIMARY KEY, event_id INTEGER NOT NULL, href TEXT NOT NULL "
-    "UNIQUE, etag TEXT NOT NULL, hash TEXT NOT NULL);"
+    "UNIQUE, etag TEXT NOT NULL, hash TEXT NOT NULL, title TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS sync_foreign_items (href TEXT PRIMARY KEY, etag TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS sync_conflicts (uid TEXT PRIMARY KEY, event_id INTEGER NOT NULL, href TEXT NOT "
     "NULL, etag TEXT NOT NULL, body BLOB NOT NULL);";
@@ -119,9 +119,10 @@ void TSync::SetRestoredSinceSync(bool restored) { SetState("restored", restored 
 std::vector<TSyncRecord> TSync::Records()
 {
     std::vector<TSyncRecord> records;
-    auto q = query::New("SELECT uid, event_id, href, etag, hash FROM sync_records ORDER BY uid;");
+    auto q = query::New("SELECT uid, event_id, href, etag, hash, title FROM sync_records ORDER BY uid;");
     while (q.executeStep())
-        records.push_back({query::Text(q, 0), query::Int(q, 1), query::Text(q, 2), query::Text(q, 3), Bytes(q, 4)});
+        records.push_back(
+            {query::Text(q, 0), query::Int(q, 1), query::Text(q, 2), query::Text(q, 3), Bytes(q, 4), query::Text(q, 5)});
     return records;
 }
 
@@ -133,14 +134,15 @@ void TSync::PutRecord(const TSyncRecord& record)
     query::BindText(same, ":Href", record.Href);
     query::BindText(same, ":Uid", record.Uid);
     same.exec();
-    auto q = query::New("INSERT INTO sync_records (uid, event_id, href, etag, hash) VALUES (:Uid, :EventId, :Href, "
-                        ":ETag, :Hash) ON CONFLICT (uid) DO UPDATE SET event_id = excluded.event_id, href = "
-                        "excluded.href, etag = excluded.etag, hash = excluded.hash;");
+    auto q = query::New("INSERT INTO sync_records (uid, event_id, href, etag, hash, title) VALUES (:Uid, :EventId, "
+                        ":Href, :ETag, :Hash, :Title) ON CONFLICT (uid) DO UPDATE SET event_id = excluded.event_id, "
+                        "href = excluded.href, etag = excluded.etag, hash = excluded.hash, title = excluded.title;");
     query::BindText(q, ":Uid", record.Uid);
     query::BindInt(q, ":EventId", record.EventId);
     query::BindText(q, ":Href", record.Href);
     query::BindText(q, ":ETag", record.ETag);
     BindBytes(q, ":Hash", record.Hash);
+    query::BindText(q, ":Title", record.Title);
     q.exec();
     work.Commit();
 }

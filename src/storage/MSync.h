@@ -35,6 +35,7 @@ struct TSyncRecord {
     QString Href;
     QString ETag;
     QByteArray Hash;
+    QString Title; // the event's title then, to name it when the record is all that is left
 };
 
 // An item of the server that is no event (not yearly, or unreadable), left untouched; its
