@@ -74,7 +74,7 @@ public:
         hrefs.sort();
         for (const QString& href : hrefs) {
             if (journalHrefs.contains(href)) continue;
-            const TPlanFetched& item = FIn.Fetched[href];
+            const TPlanFetched& item = *FIn.Fetched.constFind(href);
             if (item.Reading.Kind != TCalDavReading::EKind::Event) {
                 Add(ESyncAction::Foreign, {}, -1, href, item.ETag, {}, {}, nullptr, &item);
                 continue;

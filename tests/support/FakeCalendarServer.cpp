@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 TDavStatus Failed(EDavFailure failure, int http)
@@ -88,10 +90,12 @@ void TFakeCalendarServer::Put(const QString& href, const QByteArray& body, const
     FCounts["Put"]++;
     const auto failure = Fails();
     if (failure) return Later([=] { done(Failed(*failure, 503), {}); });
+    if (const auto change = std::exchange(FBeforeWrite, nullptr)) change();
     const bool exists = FItems.contains(href);
     if (FRefuse.remove(href) || (ifMatch.isEmpty() ? exists : (!exists || FItems[href].ETag != ifMatch)))
         return Later([=] { done(Failed(EDavFailure::PreconditionFailed, 412), {}); });
-    const QString etag = Store(href, FRewriting ? Rewritten(body) : body);
+    const QString stored = Store(href, FRewriting ? Rewritten(body) : body);
+    const QString etag = FWriteETags ? stored : QString();
     const auto [lostFailure, lost] = FFailures.value(FRequests, {EDavFailure::None, false});
     Later([=] {
         if (lost) return done(Failed(lostFailure, 0), {});
@@ -105,6 +109,7 @@ void TFakeCalendarServer::Remove(const QString& href, const QString& ifMatch,
     FCounts["Remove"]++;
     const auto failure = Fails();
     if (failure) return Later([=] { done(Failed(*failure, 503)); });
+    if (const auto change = std::exchange(FBeforeWrite, nullptr)) change();
     if (!FItems.contains(href)) return Later([=] { done(Failed(EDavFailure::NotFound, 404)); });
     if (FRefuse.remove(href) || FItems[href].ETag != ifMatch)
         return Later([=] { done(Failed(EDavFailure::PreconditionFailed, 412)); });

@@ -37,6 +37,8 @@ public:
     // failure is not written (a PUT or DELETE that fails changes nothing) unless
     // afterWrite, which loses the answer of a write that was done.
     void FailRequest(int n, EDavFailure failure = EDavFailure::ConnectionFailed, bool afterWrite = false);
+    // Forgets the failures not reached yet.
+    void ClearFailures() { FFailures.clear(); }
     // The next write to href answers 412, as when another client changed it just before.
     void RefuseWriteOnce(const QString& href) { FRefuse.insert(href); }
     // The server forgets every token it gave.
@@ -46,6 +48,11 @@ public:
     // The server stores what it is sent re-serialised: lines in another order, its own
     // PRODID and DTSTAMP, so the body differs while the event does not.
     void SetRewriting(bool rewriting) { FRewriting = rewriting; }
+    // Runs before the next write is carried out: another client's change that comes just
+    // before it.
+    void BeforeNextWrite(std::function<void()> change) { FBeforeWrite = std::move(change); }
+    // Whether a write answers with the item's new ETag (some servers send none).
+    void SetWriteETags(bool given) { FWriteETags = given; }
     // Requests counted per kind since the start.
     int Count(const QString& kind) const { return FCounts.value(kind); }
 
@@ -65,6 +72,8 @@ private:
     int FRequests = 0;
     bool FTokens = true;
     bool FRewriting = false;
+    bool FWriteETags = true;
+    std::function<void()> FBeforeWrite;
     QMap<int, std::pair<EDavFailure, bool>> FFailures; // request number -> failure, after the write
     QSet<QString> FRefuse;
     QMap<QString, int> FCounts;
