@@ -98,8 +98,7 @@ QByteArray CalDavContentHash(const TCalDavFields& fields)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-QByteArray CalDavItemOf(const TEvent& event, const QString& uid, const QString& storedKindKey,
-                        const QDateTime& stamp)
+QByteArray CalDavItemOf(const TEvent& event, const QString& uid, const QString& storedKindKey, const QDateTime& stamp)
 {
     const QString kindKey = storedKindKey.isEmpty() ? OccasionKindKey(TOccasionKind::Other) : storedKindKey;
     return IcsCalendarOfEvent(event, uid, kindKey, stamp);

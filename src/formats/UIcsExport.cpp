@@ -193,7 +193,7 @@ private:
     std::function<void(QByteArrayView)> FSink;
     std::string FBytes; // its first FSize octets are gathered
     size_t FRoom;
-    std::string FText;  // one TEXT value, escaped, before it is folded
+    std::string FText; // one TEXT value, escaped, before it is folded
     // Stateless: a surrogate left alone at the end of a run is U+FFFD there.
     QStringEncoder FEncoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     size_t FSize = 0;

@@ -121,8 +121,8 @@ std::vector<TSyncRecord> TSync::Records()
     std::vector<TSyncRecord> records;
     auto q = query::New("SELECT uid, event_id, href, etag, hash, title FROM sync_records ORDER BY uid;");
     while (q.executeStep())
-        records.push_back(
-            {query::Text(q, 0), query::Int(q, 1), query::Text(q, 2), query::Text(q, 3), Bytes(q, 4), query::Text(q, 5)});
+        records.push_back({query::Text(q, 0), query::Int(q, 1), query::Text(q, 2), query::Text(q, 3), Bytes(q, 4),
+                           query::Text(q, 5)});
     return records;
 }
 

@@ -19,8 +19,7 @@ TCalDavFields ServerSide(const TSyncConflict& conflict, const QString& defaultCa
 {
     const TCalDavReading reading = ReadCalDavItem(conflict.Body, defaultCategory);
     if (reading.Kind != TCalDavReading::EKind::Event)
-        throw std::runtime_error(
-            QStringLiteral("サーバー側の予定を読めません: %1").arg(reading.Reason).toStdString());
+        throw std::runtime_error(QStringLiteral("サーバー側の予定を読めません: %1").arg(reading.Reason).toStdString());
     return reading.Fields;
 }
 

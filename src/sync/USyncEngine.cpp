@@ -103,7 +103,8 @@ void TSyncEngine::Start(bool confirmed)
         if (!FLock->TryLock()) {
             FLock.reset();
             TSyncOutcome outcome;
-            outcome.Message = QStringLiteral("このデータファイルの同期がほかで実行中です。終わってからもう一度同期してください。");
+            outcome.Message =
+                QStringLiteral("このデータファイルの同期がほかで実行中です。終わってからもう一度同期してください。");
             Finish(std::move(outcome));
             return;
         }
@@ -338,8 +339,7 @@ void TSyncEngine::ActLocally(const TSyncPlan& plan)
                     break;
                 case ESyncAction::Forget: TSync::RemoveRecord(action.Uid); break;
                 case ESyncAction::Conflict:
-                    TSync::PutConflict(
-                        {action.Uid, action.EventId, action.Href, action.ETag, action.Fetched->Body});
+                    TSync::PutConflict({action.Uid, action.EventId, action.Href, action.ETag, action.Fetched->Body});
                     break;
                 case ESyncAction::Foreign: TSync::PutForeignItem({action.Href, action.ETag}); break;
                 default: break;
@@ -384,22 +384,22 @@ void TSyncEngine::WriteNext()
     const TEvent* event = FEventById.value(action.EventId);
     const QByteArray body = CalDavItemOf(*event, action.Uid, FKinds.value(action.EventId));
     const bool isNew = action.Kind == ESyncAction::UploadNew;
-    FServer.Put(action.Href, body, isNew ? QString() : action.ETag,
-                [self, action](const TDavStatus& status, QString etag) {
-                    if (!self) return;
-                    --self->FInFlight;
-                    self->Guarded([&] {
-                        if (status.Ok())
-                            TSync::PutRecord({action.Uid, action.EventId, action.Href, etag, action.Hash, action.Title});
-                        else if (status.Failure == EDavFailure::PreconditionFailed)
-                            // Changed on the server since it was read: read again and planned anew,
-                            // never forced.
-                            ++self->FPostponed;
-                        else
-                            self->Fail(status);
-                        self->WriteDone();
-                    });
-                });
+    FServer.Put(
+        action.Href, body, isNew ? QString() : action.ETag, [self, action](const TDavStatus& status, QString etag) {
+            if (!self) return;
+            --self->FInFlight;
+            self->Guarded([&] {
+                if (status.Ok())
+                    TSync::PutRecord({action.Uid, action.EventId, action.Href, etag, action.Hash, action.Title});
+                else if (status.Failure == EDavFailure::PreconditionFailed)
+                    // Changed on the server since it was read: read again and planned anew,
+                    // never forced.
+                    ++self->FPostponed;
+                else
+                    self->Fail(status);
+                self->WriteDone();
+            });
+        });
 }
 
 void TSyncEngine::WriteDone()
@@ -426,8 +426,7 @@ void TSyncEngine::WriteDone()
             TSyncOutcome outcome = FOutcome;
             outcome.Result = TSyncOutcome::EResult::Failed;
             outcome.Failure = EDavFailure::PreconditionFailed;
-            outcome.Message = QStringLiteral(
-                "同期中にサーバーで変更された予定があります。もう一度同期してください。");
+            outcome.Message = QStringLiteral("同期中にサーバーで変更された予定があります。もう一度同期してください。");
             return Finish(std::move(outcome));
         }
     }

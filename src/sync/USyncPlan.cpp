@@ -94,17 +94,16 @@ public:
             }
             if (FIn.FirstSync) {
                 const auto same = std::find_if(unsynced.begin(), unsynced.end(), [&](const TPlanLocal* local) {
-                    return !matched.contains(local->EventId) &&
-                        SameDateTitleDetail(local->Fields, item.Reading.Fields);
+                    return !matched.contains(local->EventId) && SameDateTitleDetail(local->Fields, item.Reading.Fields);
                 });
                 if (same != unsynced.end()) {
                     const TPlanLocal* local = *same;
                     matched.insert(local->EventId);
                     // Taken as that event; what else differs goes up from this one.
                     const bool equal = local->Hash == item.Hash;
-                    TSyncAction& action = Add(equal ? ESyncAction::Settle : ESyncAction::UploadChanged, uid,
-                                              local->EventId, href, item.ETag, equal ? item.Hash : local->Hash,
-                                              local->Fields.Title, local, &item);
+                    TSyncAction& action =
+                        Add(equal ? ESyncAction::Settle : ESyncAction::UploadChanged, uid, local->EventId, href,
+                            item.ETag, equal ? item.Hash : local->Hash, local->Fields.Title, local, &item);
                     action.Adopted = true;
                     continue;
                 }
@@ -164,8 +163,8 @@ private:
                 Add(ESyncAction::UploadChanged, record.Uid, record.EventId, record.Href, etag, local->Hash, title,
                     local, fetched);
             } else if (!localChanged && serverChanged) {
-                Add(ESyncAction::DownloadChanged, record.Uid, record.EventId, record.Href, etag, fetched->Hash,
-                    title, local, fetched);
+                Add(ESyncAction::DownloadChanged, record.Uid, record.EventId, record.Href, etag, fetched->Hash, title,
+                    local, fetched);
             } else if (local->Hash == fetched->Hash) {
                 // The same edit on both sides is no conflict.
                 Add(ESyncAction::Settle, record.Uid, record.EventId, record.Href, etag, local->Hash, title, local,
@@ -194,8 +193,7 @@ private:
     }
 
     TSyncAction& Add(ESyncAction kind, const QString& uid, int eventId, const QString& href, const QString& etag,
-                     const QByteArray& hash, const QString& title, const TPlanLocal* local,
-                     const TPlanFetched* fetched)
+                     const QByteArray& hash, const QString& title, const TPlanLocal* local, const TPlanFetched* fetched)
     {
         TSyncAction& action = FPlan.Actions.emplace_back();
         action.Kind = kind;

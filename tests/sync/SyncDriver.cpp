@@ -47,7 +47,8 @@ QStringList LocalSide()
 {
     QStringList lines;
     const TOccasionKeys kinds = TOccasion::AllStoredKeys();
-    for (const auto& event : TEvent::Search(TEventCondition{})) lines << Line(CalDavFieldsOf(*event, kinds.value(event->Id())));
+    for (const auto& event : TEvent::Search(TEventCondition{}))
+        lines << Line(CalDavFieldsOf(*event, kinds.value(event->Id())));
     lines.sort();
     return lines;
 }

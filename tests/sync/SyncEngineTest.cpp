@@ -56,7 +56,10 @@ struct TWorld {
         ASSERT_FALSE(href.isEmpty()) << title.toStdString();
         other.Erase(href);
     }
-    int IdOf(const QString& title) { return db.ScalarInt("SELECT id FROM events WHERE title = '" + title.toStdString() + "';"); }
+    int IdOf(const QString& title)
+    {
+        return db.ScalarInt("SELECT id FROM events WHERE title = '" + title.toStdString() + "';");
+    }
     void ExpectSidesEqual(int events)
     {
         const QStringList local = LocalSide();
@@ -99,10 +102,12 @@ TEST(SyncEngine, TheFirstSyncSendsAndBringsEverythingAfterABackupAndTheNextSends
     // phone's item without one goes to the account's category.
     EXPECT_EQ(w.other.Items()[QStringLiteral("/cal/m.ics")], monthly);
     EXPECT_EQ(w.db.ScalarInt("SELECT COUNT(*) FROM events WHERE title = '会議';"), 0);
-    EXPECT_EQ(w.db.ScalarText("SELECT c.name FROM events e JOIN categories c ON c.id = e.category_id WHERE e.title = '友';"),
-              QStringLiteral("友人"));
-    EXPECT_EQ(w.db.ScalarText("SELECT c.name FROM events e JOIN categories c ON c.id = e.category_id WHERE e.title = '母';"),
-              QStringLiteral("同期"));
+    EXPECT_EQ(
+        w.db.ScalarText("SELECT c.name FROM events e JOIN categories c ON c.id = e.category_id WHERE e.title = '友';"),
+        QStringLiteral("友人"));
+    EXPECT_EQ(
+        w.db.ScalarText("SELECT c.name FROM events e JOIN categories c ON c.id = e.category_id WHERE e.title = '母';"),
+        QStringLiteral("同期"));
     // The phone's item keeps its UID and href.
     EXPECT_EQ(w.db.ScalarText("SELECT href FROM sync_records WHERE uid = 'p1';"), QStringLiteral("/cal/p1.ics"));
     EXPECT_EQ(TBackupFolder::OfDbConnection().Files().size(), 1u);
@@ -136,7 +141,8 @@ TEST(SyncEngine, EditsAndDeletionsOnEachSideReachTheOther)
     AddSyncEvent(19700101, QStringLiteral("new here"), w.family);
     w.RenameOnServer(QStringLiteral("c"), QStringLiteral("c2"));
     w.EraseOnServer(QStringLiteral("d"));
-    w.other.Store(QStringLiteral("/cal/new.ics"), PhoneItem(QStringLiteral("n"), 19700101, QStringLiteral("new there")));
+    w.other.Store(QStringLiteral("/cal/new.ics"),
+                  PhoneItem(QStringLiteral("n"), 19700101, QStringLiteral("new there")));
     // An edit wins over a deletion, each way.
     RenameEvent(w.IdOf(QStringLiteral("e")), QStringLiteral("e2"));
     w.EraseOnServer(QStringLiteral("e"));
@@ -217,14 +223,16 @@ TEST(SyncEngine, TheFirstSyncTakesAnEqualServerItemAsTheLocalEvent)
     TWorld w;
     AddSyncEvent(19600303, QStringLiteral("母"), w.family);
     AddSyncEvent(19600303, QStringLiteral("父"), w.family);
-    w.other.Store(QStringLiteral("/cal/p.ics"), PhoneItem(QStringLiteral("phone-mother"), 19600303, QStringLiteral("母")));
+    w.other.Store(QStringLiteral("/cal/p.ics"),
+                  PhoneItem(QStringLiteral("phone-mother"), 19600303, QStringLiteral("母")));
 
     const TSyncOutcome outcome = w.Sync();
     ASSERT_EQ(outcome.Result, EResult::Agreed) << outcome.Message.toStdString();
     EXPECT_EQ(outcome.Planned.Adopted, 1);
     w.ExpectSidesEqual(2);
     // The phone's item is the event: its UID and href kept, the local category sent.
-    EXPECT_EQ(w.db.ScalarText("SELECT uid FROM sync_records WHERE href = '/cal/p.ics';"), QStringLiteral("phone-mother"));
+    EXPECT_EQ(w.db.ScalarText("SELECT uid FROM sync_records WHERE href = '/cal/p.ics';"),
+              QStringLiteral("phone-mother"));
     EXPECT_EQ(w.server.Items().size(), 2);
     EXPECT_TRUE(w.server.Items()[QStringLiteral("/cal/p.ics")].Body.contains("CATEGORIES:家族"));
 }
@@ -237,7 +245,8 @@ TEST(SyncEngine, AWriteRefusedAsChangedMeanwhileIsPlannedAgainNeverForced)
     RenameEvent(w.IdOf(QStringLiteral("誕生日")), QStringLiteral("ここで"));
     const QString href = HrefOfTitle(w.other, QStringLiteral("誕生日"));
     // Another device changes the item between the listing and the write.
-    w.server.BeforeNextWrite([&] { w.other.Store(href, WithTitle(w.other.Items()[href], QStringLiteral("向こうで"))); });
+    w.server.BeforeNextWrite(
+        [&] { w.other.Store(href, WithTitle(w.other.Items()[href], QStringLiteral("向こうで"))); });
 
     const TSyncOutcome outcome = w.Sync();
     EXPECT_EQ(outcome.Result, EResult::ConflictsLeft) << outcome.Message.toStdString();
@@ -260,7 +269,8 @@ namespace {
 // kind of request to make.
 void ChangedWorld(TWorld& w)
 {
-    for (const char* title : {"a", "b", "c", "d", "e", "f", "g"}) AddSyncEvent(19700101, QString::fromUtf8(title), w.family);
+    for (const char* title : {"a", "b", "c", "d", "e", "f", "g"})
+        AddSyncEvent(19700101, QString::fromUtf8(title), w.family);
     w.other.Store(QStringLiteral("/cal/p.ics"), PhoneItem(QStringLiteral("p"), 19900704, QStringLiteral("p")));
     ASSERT_EQ(w.Sync().Result, EResult::Agreed);
     RenameEvent(w.IdOf(QStringLiteral("a")), QStringLiteral("a2"));

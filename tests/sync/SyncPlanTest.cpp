@@ -53,8 +53,9 @@ TPlanInput OneSynced(ESide local, ESide server, const QString& localTitle = QStr
         const QString etag = server == ESide::Changed ? QStringLiteral("e2") : QStringLiteral("e1");
         input.Listed.insert(QStringLiteral("/cal/a.ics"), etag);
         if (server == ESide::Changed)
-            input.Fetched.insert(QStringLiteral("/cal/a.ics"), Fetched(QStringLiteral("/cal/a.ics"), etag,
-                                                                        QStringLiteral("uid-a"), Fields(serverTitle)));
+            input.Fetched.insert(
+                QStringLiteral("/cal/a.ics"),
+                Fetched(QStringLiteral("/cal/a.ics"), etag, QStringLiteral("uid-a"), Fields(serverTitle)));
     }
     return input;
 }
@@ -140,8 +141,9 @@ TEST(SyncPlan, ItemsWithoutJournalRow)
                          Fetched(QStringLiteral("/cal/p.ics"), QStringLiteral("e2"), QStringLiteral("phone"), phone));
     // Event 3 is new; the server has a new item of its own and an item that is no event.
     input.Local.push_back(Local(3, Fields(QStringLiteral("new here"))));
-    input.Fetched.insert(QStringLiteral("/cal/q.ics"), Fetched(QStringLiteral("/cal/q.ics"), QStringLiteral("e3"),
-                                                               QStringLiteral("q"), Fields(QStringLiteral("new there"))));
+    input.Fetched.insert(QStringLiteral("/cal/q.ics"),
+                         Fetched(QStringLiteral("/cal/q.ics"), QStringLiteral("e3"), QStringLiteral("q"),
+                                 Fields(QStringLiteral("new there"))));
     TPlanFetched meeting;
     meeting.Href = QStringLiteral("/cal/m.ics");
     meeting.ETag = QStringLiteral("e4");
@@ -193,8 +195,9 @@ TEST(SyncPlan, WhatIsReadAndTheDeletionLimit)
                                       {QStringLiteral("/b"), QStringLiteral("2")},
                                       {QStringLiteral("/c"), QStringLiteral("3")},
                                       {QStringLiteral("/d"), QStringLiteral("4")}};
-    const std::vector<TSyncRecord> records = {{QStringLiteral("a"), 1, QStringLiteral("/a"), QStringLiteral("1"), {}, {}},
-                                              {QStringLiteral("b"), 2, QStringLiteral("/b"), QStringLiteral("old"), {}, {}}};
+    const std::vector<TSyncRecord> records = {
+        {QStringLiteral("a"), 1, QStringLiteral("/a"), QStringLiteral("1"), {}, {}},
+        {QStringLiteral("b"), 2, QStringLiteral("/b"), QStringLiteral("old"), {}, {}}};
     const std::vector<TSyncForeignItem> foreign = {{QStringLiteral("/c"), QStringLiteral("3")}};
     EXPECT_EQ(HrefsToFetch(listed, records, foreign), (QStringList{QStringLiteral("/b"), QStringLiteral("/d")}));
 
@@ -203,9 +206,9 @@ TEST(SyncPlan, WhatIsReadAndTheDeletionLimit)
         bool Over;
     };
     const TCase cases[] = {
-        {0, 0, 0, 0, false},    {20, 100, 0, 100, false}, {21, 100, 0, 100, true}, {0, 100, 21, 100, true},
-        {10, 30, 0, 30, false}, {11, 30, 0, 30, true},    {0, 30, 11, 30, true},   {1, 3, 0, 3, false},
-        {1, 2, 0, 2, true},
+        {0, 0, 0, 0, false},     {20, 100, 0, 100, false}, {21, 100, 0, 100, true},
+        {0, 100, 21, 100, true}, {10, 30, 0, 30, false},   {11, 30, 0, 30, true},
+        {0, 30, 11, 30, true},   {1, 3, 0, 3, false},      {1, 2, 0, 2, true},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(OverDeletionLimit(c.DeleteLocal, c.Local, c.DeleteOnServer, c.Server), c.Over)
