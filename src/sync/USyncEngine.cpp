@@ -100,7 +100,7 @@ void TSyncEngine::Start(bool confirmed)
     FFailureMessage.clear();
     Guarded([&] {
         FLock = std::make_unique<TSyncLock>(DbConnection()->Param(QStringLiteral("DataBase")));
-        if (!FLock->TryLock()) {
+        if (!FLock->TryLock(FLockWaitMs)) {
             FLock.reset();
             TSyncOutcome outcome;
             outcome.Message =
@@ -362,9 +362,9 @@ void TSyncEngine::WriteNext()
 {
     TSyncAction action = std::move(FWrites.front());
     FWrites.pop_front();
-    ++FInFlight;
     QPointer<TSyncEngine> self(this);
     if (action.Kind == ESyncAction::DeleteOnServer) {
+        ++FInFlight;
         FServer.Remove(action.Href, action.ETag, [self, action](const TDavStatus& status) {
             if (!self) return;
             --self->FInFlight;
@@ -384,6 +384,7 @@ void TSyncEngine::WriteNext()
     const TEvent* event = FEventById.value(action.EventId);
     const QByteArray body = CalDavItemOf(*event, action.Uid, FKinds.value(action.EventId));
     const bool isNew = action.Kind == ESyncAction::UploadNew;
+    ++FInFlight;
     FServer.Put(
         action.Href, body, isNew ? QString() : action.ETag, [self, action](const TDavStatus& status, QString etag) {
             if (!self) return;

@@ -73,6 +73,9 @@ public:
 
     // Requests to the server in flight at once.
     void SetParallelRequests(int count) { FParallel = std::max(1, count); }
+    // How long Start waits for another sync of the same data file to end before it says so
+    // (Failed); it blocks the thread meanwhile, so a window keeps 0.
+    void SetLockWait(int milliseconds) { FLockWaitMs = std::max(0, milliseconds); }
     // Items read per request.
     void SetFetchBatch(int count) { FFetchBatch = std::max(1, count); }
 
@@ -102,6 +105,7 @@ private:
     int FRound = 0;
     int FParallel = 4;
     int FFetchBatch = 100;
+    int FLockWaitMs = 0;
     TSyncOutcome FOutcome;
 
     // The state of one round.

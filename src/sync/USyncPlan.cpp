@@ -160,6 +160,9 @@ private:
                     Add(ESyncAction::Settle, record.Uid, record.EventId, record.Href, etag, record.Hash, title, local,
                         fetched);
             } else if (localChanged && !serverChanged) {
+                // An event whose date is no calendar date (written by another tool) waits
+                // until it is repaired.
+                if (!local->CanSend) return;
                 Add(ESyncAction::UploadChanged, record.Uid, record.EventId, record.Href, etag, local->Hash, title,
                     local, fetched);
             } else if (!localChanged && serverChanged) {

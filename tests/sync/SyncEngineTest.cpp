@@ -449,3 +449,21 @@ TEST(SyncEngine, AFailedListingChangesNothing)
         EXPECT_TRUE(w.server.Items().isEmpty());
     }
 }
+
+TEST(SyncEngine, AnEventWhoseDateIsNoDateIsNotSentAndHoldsNothingBack)
+{
+    TWorld w;
+    const int synced = AddSyncEvent(19700101, QStringLiteral("a"), w.family);
+    ASSERT_EQ(w.Sync().Result, EResult::Agreed);
+    // Another tool writes dates that are no calendar dates: to a synced event, and to a new one.
+    w.db.Connection().ExecSQL(
+        ("UPDATE events SET date = 20230230, title = 'a2' WHERE id = " + std::to_string(synced) + ";").c_str());
+    const int broken = AddSyncEvent(19700101, QStringLiteral("b"), w.family);
+    w.db.Connection().ExecSQL(("UPDATE events SET date = 20231345 WHERE id = " + std::to_string(broken) + ";").c_str());
+    AddSyncEvent(19700102, QStringLiteral("c"), w.family);
+
+    const TSyncOutcome outcome = w.Sync();
+    ASSERT_EQ(outcome.Result, EResult::Agreed) << outcome.Message.toStdString();
+    EXPECT_EQ(Titles(ServerSide(w.other)), (QStringList{"a", "c"}));
+    EXPECT_EQ(w.db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
+}
