@@ -12,6 +12,7 @@
 #include "sync/USyncConflicts.h"
 #include "sync/USyncLock.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -358,7 +359,6 @@ TEST(SyncEngine, TheFirstSyncAfterARestoreAsksFirstAndBacksUp)
 
     TBackup::RestoreFrom(copy);
     EXPECT_TRUE(TSync::RestoredSinceSync());
-    const size_t backups = TBackupFolder::OfDbConnection().Files().size();
     const TSyncOutcome asked = w.Sync();
     ASSERT_EQ(asked.Result, EResult::NeedsConfirmation) << asked.Message.toStdString();
     EXPECT_TRUE(asked.AfterRestore);
@@ -367,7 +367,12 @@ TEST(SyncEngine, TheFirstSyncAfterARestoreAsksFirstAndBacksUp)
     const TSyncOutcome confirmed = w.Sync(true);
     ASSERT_EQ(confirmed.Result, EResult::Agreed) << confirmed.Message.toStdString();
     EXPECT_FALSE(TSync::RestoredSinceSync());
-    EXPECT_GE(TBackupFolder::OfDbConnection().Files().size(), backups);
+    // The newest backup holds the data as restored, before the sync changed it.
+    const std::vector<TBackupFile> files = TBackupFolder::OfDbConnection().Files();
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(FileScalarInt(files.back().Path, "SELECT COUNT(*) FROM events;"), 3);
+    EXPECT_EQ(FileScalarText(files.back().Path, "SELECT value FROM sync_state WHERE key = 'restored';"),
+              QStringLiteral("1"));
     // The event made after the copy comes back from the server.
     w.ExpectSidesEqual(4);
 }
@@ -466,4 +471,42 @@ TEST(SyncEngine, AnEventWhoseDateIsNoDateIsNotSentAndHoldsNothingBack)
     ASSERT_EQ(outcome.Result, EResult::Agreed) << outcome.Message.toStdString();
     EXPECT_EQ(Titles(ServerSide(w.other)), (QStringList{"a", "c"}));
     EXPECT_EQ(w.db.ScalarInt("SELECT COUNT(*) FROM events;"), 3);
+}
+
+TEST(SyncEngine, ALocalBatchThatCannotBeWrittenLeavesNothingOfItAndTheNextSyncCompletesIt)
+{
+    TWorld w;
+    AddSyncEvent(19700101, QStringLiteral("here"), w.family);
+    for (int i = 0; i < 5; ++i)
+        w.other.Store(QStringLiteral("/cal/%1.ics").arg(i),
+                      PhoneItem(QStringLiteral("p%1").arg(i), 19800101 + i, QStringLiteral("p%1").arg(i)));
+    // The data file refuses one of the events the batch writes.
+    w.db.Connection().ExecSQL("CREATE TEMP TRIGGER refuse BEFORE INSERT ON events WHEN NEW.title = 'p3' BEGIN "
+                              "SELECT RAISE(ABORT, 'refused'); END;");
+    const TSyncOutcome failed = w.Sync();
+    ASSERT_EQ(failed.Result, EResult::Failed);
+    EXPECT_TRUE(failed.Message.contains(QStringLiteral("refused"))) << failed.Message.toStdString();
+    EXPECT_EQ(w.db.ScalarInt("SELECT COUNT(*) FROM events;"), 1);
+    EXPECT_EQ(w.db.ScalarInt("SELECT COUNT(*) FROM sync_records;"), 0);
+    EXPECT_EQ(w.db.ScalarInt("SELECT COUNT(*) FROM categories WHERE name = '同期';"), 0);
+
+    w.db.Connection().ExecSQL("DROP TRIGGER refuse;");
+    ASSERT_EQ(w.Sync().Result, EResult::Agreed);
+    w.ExpectSidesEqual(6);
+}
+
+TEST(SyncEngine, AnEngineDestroyedWhileItsRequestsAreOutIsNotCalledBack)
+{
+    TWorld w;
+    AddSyncEvent(19700101, QStringLiteral("a"), w.family);
+    {
+        TSyncEngine engine(w.server, w.account);
+        engine.Start();
+        EXPECT_TRUE(engine.Running());
+    }
+    // The answers arrive after the engine is gone; the lock went with it.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Sync().Result, EResult::Agreed);
+    w.ExpectSidesEqual(1);
 }
