@@ -75,7 +75,26 @@ TSyncEngine::TSyncEngine(TCalendarServer& server, TSyncAccount account, QObject*
 {
 }
 
-TSyncEngine::~TSyncEngine() = default;
+TSyncEngine::~TSyncEngine()
+{
+    // What the server holds already is recorded; a failure here only leaves items that the
+    // next sync settles by their content.
+    try {
+        FlushJournal();
+    } catch (...) {
+    }
+}
+
+void TSyncEngine::FlushJournal()
+{
+    if (FDoneWrites.empty() && FDoneRemovals.isEmpty()) return;
+    TUnitOfWork work;
+    for (const TSyncRecord& record : FDoneWrites) TSync::PutRecord(record);
+    for (const QString& uid : FDoneRemovals) TSync::RemoveRecord(uid);
+    work.Commit();
+    FDoneWrites.clear();
+    FDoneRemovals.clear();
+}
 
 template <class Step> void TSyncEngine::Guarded(Step step)
 {
@@ -371,7 +390,7 @@ void TSyncEngine::WriteNext()
             self->Guarded([&] {
                 // Gone already is as good as removed.
                 if (status.Ok() || status.Failure == EDavFailure::NotFound)
-                    TSync::RemoveRecord(action.Uid);
+                    self->FDoneRemovals << action.Uid;
                 else if (status.Failure == EDavFailure::PreconditionFailed)
                     ++self->FPostponed;
                 else
@@ -385,27 +404,35 @@ void TSyncEngine::WriteNext()
     const QByteArray body = CalDavItemOf(*event, action.Uid, FKinds.value(action.EventId));
     const bool isNew = action.Kind == ESyncAction::UploadNew;
     ++FInFlight;
-    FServer.Put(
-        action.Href, body, isNew ? QString() : action.ETag, [self, action](const TDavStatus& status, QString etag) {
-            if (!self) return;
-            --self->FInFlight;
-            self->Guarded([&] {
-                if (status.Ok())
-                    TSync::PutRecord({action.Uid, action.EventId, action.Href, etag, action.Hash, action.Title});
-                else if (status.Failure == EDavFailure::PreconditionFailed)
-                    // Changed on the server since it was read: read again and planned anew,
-                    // never forced.
-                    ++self->FPostponed;
-                else
-                    self->Fail(status);
-                self->WriteDone();
-            });
-        });
+    FServer.Put(action.Href, body, isNew ? QString() : action.ETag,
+                [self, action](const TDavStatus& status, QString etag) {
+                    if (!self) return;
+                    --self->FInFlight;
+                    self->Guarded([&] {
+                        if (status.Ok())
+                            self->FDoneWrites.push_back(
+                                {action.Uid, action.EventId, action.Href, etag, action.Hash, action.Title});
+                        else if (status.Failure == EDavFailure::PreconditionFailed)
+                            // Changed on the server since it was read: read again and planned anew,
+                            // never forced.
+                            ++self->FPostponed;
+                        else
+                            self->Fail(status);
+                        self->WriteDone();
+                    });
+                });
 }
 
 void TSyncEngine::WriteDone()
 {
     if (!FRunning) return;
+    if (int(FDoneWrites.size()) + int(FDoneRemovals.size()) >= FJournalGroup || FInFlight == 0) {
+        try {
+            FlushJournal();
+        } catch (const std::exception& failure) {
+            Fail(QString::fromUtf8(failure.what()));
+        }
+    }
     if (!FFailed && !FWrites.empty()) {
         while (FInFlight < FParallel && !FWrites.empty()) WriteNext();
         return;

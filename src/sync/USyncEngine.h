@@ -76,6 +76,12 @@ public:
     // How long Start waits for another sync of the same data file to end before it says so
     // (Failed); it blocks the thread meanwhile, so a window keeps 0.
     void SetLockWait(int milliseconds) { FLockWaitMs = std::max(0, milliseconds); }
+    // How many finished server writes share one commit of their journal rows. 1 (the
+    // default) writes each row at once, so that a kill leaves at most one item to settle;
+    // more spares the data file a commit per item on a first sync of many events, and a
+    // kill then leaves up to that many items, which the next sync settles by their equal
+    // content.
+    void SetJournalGroup(int count) { FJournalGroup = std::max(1, count); }
     // Items read per request.
     void SetFetchBatch(int count) { FFetchBatch = std::max(1, count); }
 
@@ -91,6 +97,8 @@ private:
     void ActLocally(const TSyncPlan& plan);
     void WriteNext();
     void WriteDone();
+    // Writes the journal rows of the server writes finished so far.
+    void FlushJournal();
     void Fail(const TDavStatus& status);
     void Fail(const QString& message);
     void Finish(TSyncOutcome outcome);
@@ -106,6 +114,7 @@ private:
     int FParallel = 4;
     int FFetchBatch = 100;
     int FLockWaitMs = 0;
+    int FJournalGroup = 1;
     TSyncOutcome FOutcome;
 
     // The state of one round.
@@ -124,6 +133,8 @@ private:
     bool FFailed = false;
     TDavStatus FFailure;
     QString FFailureMessage;
+    std::vector<TSyncRecord> FDoneWrites;
+    QStringList FDoneRemovals; // UIDs
     int FPostponed = 0;
     bool FAnotherRound = false;
 };

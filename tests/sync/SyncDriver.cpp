@@ -8,12 +8,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-TSyncOutcome RunSync(TCalendarServer& server, const TSyncAccount& account, bool confirmed)
+TSyncOutcome RunSync(TCalendarServer& server, const TSyncAccount& account, bool confirmed, int journalGroup)
 {
     TSyncEngine engine(server, account);
     // A few items per request, so that a sync makes several requests in flight.
     engine.SetFetchBatch(2);
     engine.SetParallelRequests(3);
+    engine.SetJournalGroup(journalGroup);
     QEventLoop loop;
     bool finished = false;
     QObject::connect(&engine, &TSyncEngine::Finished, [&] {

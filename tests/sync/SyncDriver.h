@@ -23,7 +23,9 @@ public:
 };
 
 // One sync run to its end on the event loop; fails the test when it does not end.
-TSyncOutcome RunSync(TCalendarServer& server, const TSyncAccount& account, bool confirmed = false);
+// journalGroup: the finished writes per commit of their journal rows.
+TSyncOutcome RunSync(TCalendarServer& server, const TSyncAccount& account, bool confirmed = false,
+                     int journalGroup = 1);
 
 // Each side as sorted lines "date title / detail / category / rule / kind / notice", one
 // per event: equal lists, equal sides, and a duplicate shows twice.

@@ -43,7 +43,9 @@ struct TWorld {
     TSyncAccount account;
     int family = db.AddCategory(QStringLiteral("家族"));
 
-    TSyncOutcome Sync(bool confirmed = false) { return RunSync(server, account, confirmed); }
+    int journalGroup = 1;
+
+    TSyncOutcome Sync(bool confirmed = false) { return RunSync(server, account, confirmed, journalGroup); }
     // Changes an item's title as another device does.
     void RenameOnServer(const QString& title, const QString& newTitle)
     {
@@ -296,12 +298,19 @@ TEST(SyncEngine, AFailureAtAnyRequestThenANewSyncEndsEqualWithoutDuplicateOrLoss
         ASSERT_EQ(expected, ServerSide(w.other));
     }
     // Each request fails in turn: refused, or carried out with its answer lost (as when the
-    // program is killed right after the server wrote).
-    for (const bool answerLost : {false, true}) {
+    // program is killed right after the server wrote), also with the journal rows of several
+    // writes committed together.
+    const std::pair<bool, int> variants[] = {{false, 1}, {true, 1}, {true, 4}};
+    for (const auto& [answerLost, journalGroup] : variants) {
         for (int n = 1;; ++n) {
-            SCOPED_TRACE(QStringLiteral("request %1%2").arg(n).arg(answerLost ? " answer lost" : "").toStdString());
+            SCOPED_TRACE(QStringLiteral("request %1%2, %3 per journal commit")
+                             .arg(n)
+                             .arg(answerLost ? " answer lost" : "")
+                             .arg(journalGroup)
+                             .toStdString());
             TWorld w;
             ChangedWorld(w);
+            w.journalGroup = journalGroup;
             const int before = w.server.RequestsSent();
             w.server.FailRequest(n, EDavFailure::ConnectionFailed, answerLost);
             const TSyncOutcome failing = w.Sync();
