@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,11 @@ void AppendUid(std::string& out, const TEvent& event)
 // line. Items are never split, so neither is a UTF-8 sequence nor an escape pair.
 class TIcsWriter {
 public:
-    explicit TIcsWriter(TExportFile& file) : FFile(file), FBytes(FlushSize + 4096, '\0') { }
+    // sink takes the gathered bytes; room is what is gathered before they go to it.
+    TIcsWriter(std::function<void(QByteArrayView)> sink, size_t room)
+        : FSink(std::move(sink)), FBytes(room + 4096, '\0'), FRoom(room)
+    {
+    }
 
     // A whole line of ASCII text.
     void Line(std::string_view text)
@@ -139,11 +144,11 @@ public:
         FBytes[FSize++] = '\r';
         FBytes[FSize++] = '\n';
         FColumn = 0;
-        if (FSize >= FlushSize) Flush();
+        if (FSize >= FRoom) Flush();
     }
     void Flush()
     {
-        FFile.Write(QByteArrayView(FBytes.data(), qsizetype(FSize)));
+        FSink(QByteArrayView(FBytes.data(), qsizetype(FSize)));
         FSize = 0;
     }
 
@@ -185,9 +190,10 @@ private:
         FColumn += octets;
     }
 
-    TExportFile& FFile;
+    std::function<void(QByteArrayView)> FSink;
     std::string FBytes; // its first FSize octets are gathered
-    std::string FText;  // one TEXT value, escaped, before it is folded
+    size_t FRoom;
+    std::string FText; // one TEXT value, escaped, before it is folded
     // Stateless: a surrogate left alone at the end of a run is U+FFFD there.
     QStringEncoder FEncoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     size_t FSize = 0;
@@ -233,16 +239,24 @@ void WriteAlarm(TIcsWriter& out, const TEvent& event, std::string& line)
     out.Line("END:VALARM");
 }
 
-// line: a text reused for the lines built per event.
+// line: a text reused for the lines built per event. uid: the UID to write, empty for the
+// event's own (IcsEventUid). withRule: the 29 February rule is written in X-MARLUNE-RULE too,
+// so that a calendar server keeps it for a day other than 29 February.
 void WriteEvent(TIcsWriter& out, const TEvent& event, const QString& kindKey, std::string_view stampLine,
-                std::string& line)
+                std::string& line, const QString& uid = {}, bool withRule = false)
 {
     const QDate date = event.DateTime();
 
     out.Line("BEGIN:VEVENT");
-    line.assign("UID:");
-    AppendUid(line, event);
-    out.Line(line);
+    if (uid.isEmpty()) {
+        line.assign("UID:");
+        AppendUid(line, event);
+        out.Line(line);
+    } else {
+        out.AppendAscii("UID:");
+        out.AppendText(uid);
+        out.EndLine();
+    }
     out.Line(stampLine);
     line.assign("DTSTART;VALUE=DATE:");
     AppendDate(line, date);
@@ -264,6 +278,11 @@ void WriteEvent(TIcsWriter& out, const TEvent& event, const QString& kindKey, st
     out.AppendAscii("X-MARLUNE-KIND:");
     out.AppendText(kindKey);
     out.EndLine();
+    if (withRule) {
+        out.AppendAscii("X-MARLUNE-RULE:");
+        out.AppendAscii(IcsLeapDayRuleKey(event.NonLeapYearProc()));
+        out.EndLine();
+    }
     out.Line("TRANSP:TRANSPARENT");
     out.Line(RecurrenceLine(event));
     WriteAlarm(out, event, line);
@@ -281,6 +300,14 @@ QString IcsEventUid(const TEvent& event)
 
 namespace {
 
+void WriteCalendarStart(TIcsWriter& out)
+{
+    out.Line("BEGIN:VCALENDAR");
+    out.Line("VERSION:2.0");
+    out.Line("PRODID:-//Ovenna//Marlune " MARLUNE_VERSION "//JA");
+    out.Line("CALSCALE:GREGORIAN");
+}
+
 // The calendar around the events that each gives: each(write) calls write(event) for every
 // event in order, which writes the event and gives true, or gives false for one that
 // cannot be written.
@@ -291,11 +318,8 @@ void WriteCalendar(const QString& fileName, const QDateTime& stamp, const TOccas
     AppendUtcTime(stampLine, stamp);
 
     TExportFile file(fileName);
-    TIcsWriter out(file);
-    out.Line("BEGIN:VCALENDAR");
-    out.Line("VERSION:2.0");
-    out.Line("PRODID:-//Ovenna//Marlune " MARLUNE_VERSION "//JA");
-    out.Line("CALSCALE:GREGORIAN");
+    TIcsWriter out([&file](QByteArrayView bytes) { file.Write(bytes); }, FlushSize);
+    WriteCalendarStart(out);
     out.Line("X-WR-CALNAME:Marlune");
     std::string line;
     const QString other = OccasionKindKey(TOccasionKind::Other);
@@ -329,4 +353,28 @@ void ExportIcsFile(const QString& fileName, const TEventBatches& batches, const 
         for (TEventList batch = batches(); !batch.empty(); batch = batches())
             for (const auto& event : batch) write(*event);
     });
+}
+
+std::string_view IcsLeapDayRuleKey(TNonLeapYearProc proc)
+{
+    switch (proc) {
+    case TNonLeapYearProc::Dispaly228: return "feb28";
+    case TNonLeapYearProc::Display301: return "mar1";
+    case TNonLeapYearProc::Skip: break;
+    }
+    return "skip";
+}
+
+QByteArray IcsCalendarOfEvent(const TEvent& event, const QString& uid, const QString& kindKey, const QDateTime& stamp)
+{
+    QByteArray bytes;
+    TIcsWriter out([&bytes](QByteArrayView part) { bytes.append(part); }, 4096);
+    std::string stampLine = "DTSTAMP:";
+    AppendUtcTime(stampLine, stamp);
+    std::string line;
+    WriteCalendarStart(out);
+    WriteEvent(out, event, kindKey, stampLine, line, uid, true);
+    out.Line("END:VCALENDAR");
+    out.Flush();
+    return bytes;
 }

@@ -13,8 +13,11 @@
 #include "storage/MEvent.h"
 #include "storage/MOccasion.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
+
+#include <string_view>
 
 // The event's UID, the same in every export: its id and the time its row was inserted
 // (UTC), then a fixed domain part, e.g. 42-20240406T123456Z@marlune.ovenna.invalid.
@@ -34,3 +37,12 @@ TLeftOutEvents ExportIcsFile(const QString& fileName, const TEventList& events,
 // as there, the caller telling which by the rows it asked for.
 void ExportIcsFile(const QString& fileName, const TEventBatches& batches, const QDateTime& stamp,
                    const TOccasionKeys& kindKeys);
+
+// The calendar of one event, as a calendar server holds it: the event written as the file
+// writes it, with the given UID, its kind's key (as stored; "other" for none) and its 29
+// February rule in X-MARLUNE-RULE as well (IcsLeapDayRuleKey), which keeps the rule of an
+// event on another day than 29 February. The event's date must be a calendar date
+// (CanExport); else EConvertError.
+QByteArray IcsCalendarOfEvent(const TEvent& event, const QString& uid, const QString& kindKey, const QDateTime& stamp);
+// The rule's word in X-MARLUNE-RULE: skip, feb28, mar1.
+std::string_view IcsLeapDayRuleKey(TNonLeapYearProc proc);

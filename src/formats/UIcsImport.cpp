@@ -1,4 +1,5 @@
 #include "formats/UIcsImport.h"
+#include "formats/UIcsRules.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace {
-
-// Why an event makes no row.
-enum TLeftOut { loSingle, loNotYearly, loNotOneDate, loNoDate, LeftOutCount };
-
-struct TComponentFree {
-    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
-};
-using TComponent = std::unique_ptr<icalcomponent, TComponentFree>;
 
 // The values of one BY part of a rule, up to its end mark.
 template <size_t N> std::vector<int> Values(const short (&by)[N])
@@ -33,9 +26,9 @@ bool NoneOrOnly(const std::vector<int>& values, int only)
     return values.empty() || (values.size() == 1 && values[0] == only);
 }
 
-// The 29 February rule of a yearly event starting on month/day, or nothing when the
-// rule does not give one date every year.
-std::optional<TNonLeapYearProc> YearlyRule(const icalrecurrencetype& rule, int month, int day)
+} // namespace
+
+std::optional<TNonLeapYearProc> IcsYearlyRule(const icalrecurrencetype& rule, int month, int day)
 {
     if (rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX ||
         rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
@@ -54,11 +47,7 @@ std::optional<TNonLeapYearProc> YearlyRule(const icalrecurrencetype& rule, int m
     return std::nullopt;
 }
 
-QString Text(const char* utf8) { return utf8 ? QString::fromUtf8(utf8) : QString(); }
-
-// The notice days of the event's first alarm: a trigger before the start in whole days
-// rounded up, 0 for one on the day or after; nothing without an alarm.
-std::optional<int> NoticeDays(icalcomponent* event, const QDate& start)
+std::optional<int> IcsAlarmNoticeDays(icalcomponent* event, const QDate& start)
 {
     icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT);
     if (!alarm) return std::nullopt;
@@ -74,6 +63,18 @@ std::optional<int> NoticeDays(icalcomponent* event, const QDate& start)
     if (seconds >= 0) return 0;
     return int((-seconds + 86399) / 86400);
 }
+
+namespace {
+
+// Why an event makes no row.
+enum TLeftOut { loSingle, loNotYearly, loNotOneDate, loNoDate, LeftOutCount };
+
+struct TComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using TComponent = std::unique_ptr<icalcomponent, TComponentFree>;
+
+QString Text(const char* utf8) { return utf8 ? QString::fromUtf8(utf8) : QString(); }
 
 class TIcsReader {
 public:
@@ -99,7 +100,7 @@ public:
         if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.interval > 1 ||
             icalcomponent_get_next_property(e, ICAL_RRULE_PROPERTY))
             return LeaveOut(loNotYearly);
-        const std::optional<TNonLeapYearProc> proc = YearlyRule(rule, date.month(), date.day());
+        const std::optional<TNonLeapYearProc> proc = IcsYearlyRule(rule, date.month(), date.day());
         if (!proc) return LeaveOut(loNotOneDate);
 
         TImportRecord& record = FReading.Records.emplace_back();
@@ -123,7 +124,7 @@ public:
         record.Content = Text(icalcomponent_get_description(e));
         record.LeapRule = LeapRuleText(*proc);
         // An event without an alarm reminds never, as Marlune writes such an event.
-        record.Notice = NoticeDaysText(NoticeDays(e, date).value_or(NoticeNever));
+        record.Notice = NoticeDaysText(IcsAlarmNoticeDays(e, date).value_or(NoticeNever));
     }
 
     TImportReading Finish()

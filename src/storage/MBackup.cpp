@@ -1,5 +1,6 @@
 #include "storage/MBackup.h"
 #include "storage/MDataBaseQuery.h"
+#include "storage/MSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -304,10 +305,23 @@ void TBackup::RestoreFrom(const QString& file)
 {
     CheckCopy(file);
     const TRunningCopy running;
-    const THandle source = OpenReadOnly(file);
     sqlite3* destination = Db().getHandle();
     if (sqlite3_get_autocommit(destination) == 0)
         throw EDataBaseError(SQLITE_MISUSE, QStringLiteral("A transaction is open on the database."));
+    // What is restored is a temporary copy of the backup that carries the mark "restored
+    // since the last sync", so that the mark comes with the data in the one transaction of
+    // the restore: the next sync shows what it would send and delete and asks first, also
+    // after a kill right after the restore.
+    TTemporaryCopy marked(DbConnection()->Param(QStringLiteral("DataBase")));
+    {
+        const THandle source = OpenReadOnly(file);
+        WriteCopy(source.get(), marked.Path(), {});
+        const THandle copy = Open(marked.Path(), SQLITE_OPEN_READWRITE);
+        Exec(copy.get(), "PRAGMA journal_mode = OFF;");
+        Exec(copy.get(), SyncSchemaStatements);
+        Exec(copy.get(), TSync::MarkRestoredStatement);
+    }
+    const THandle source = OpenReadOnly(marked.Path());
     // One step: the engine writes every page in one transaction through the
     // database's journal.
     CopyPages(destination, source.get(), -1);
@@ -322,6 +336,11 @@ QString TBackup::ReplaceFile(const QString& databaseFile, const QString& backupF
     {
         const THandle source = OpenReadOnly(backupFile);
         WriteCopy(source.get(), copy.Path(), {});
+        // A restored file is a restore too: the next sync asks first.
+        const THandle restored = Open(copy.Path(), SQLITE_OPEN_READWRITE);
+        Exec(restored.get(), "PRAGMA journal_mode = OFF;");
+        Exec(restored.get(), SyncSchemaStatements);
+        Exec(restored.get(), TSync::MarkRestoredStatement);
     }
     const QString aside = databaseFile + movedAsideSuffix;
     const QString journal = databaseFile + QStringLiteral("-journal");

@@ -1,6 +1,7 @@
 #include "storage/MDataBaseCommon.h"
 #include "storage/MDataBaseQuery.h"
 #include "storage/MOccasion.h"
+#include "storage/MSync.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -105,6 +106,7 @@ void CreateSchema(TDbConnection& connection)
     for (const char* sql : SchemaStatements) connection.ExecSQL(sql);
     connection.ExecSQL(NoticeDaysIndexStatement);
     connection.ExecSQL(OccasionSchemaStatement);
+    connection.ExecSQL(SyncSchemaStatements);
 }
 
 bool HasEventTables()

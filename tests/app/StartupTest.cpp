@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, FirstStartMakesThePrivateFolderAndAnEmptyDatabase)
     Close();
     EXPECT_EQ(
         QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%';"),
-        7);
+        12);
 }
 
 TEST_F(MainWindowTest, AHomePathEndingInASeparatorIsUsedWithTheDoubledSeparator)

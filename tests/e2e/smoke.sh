@@ -8,12 +8,12 @@ set -euo pipefail
 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 200); do
-  [ "$(count "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('categories','events','settings','index_events_on_date','index_events_on_date_ind','index_events_on_notice_days_date_ind','event_occasions');")" = 7 ] && break
+  [ "$(count "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('categories','events','settings','index_events_on_date','index_events_on_date_ind','index_events_on_notice_days_date_ind','event_occasions','sync_account','sync_state','sync_records','sync_foreign_items','sync_conflicts');")" = 12 ] && break
   kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up: $(cat "$work/app.log")"
   sleep 0.1
 done
-[ "$(count "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table','index') AND name NOT LIKE 'sqlite_%';")" = 7 ] \
-  || fail "the database has not its four tables and three indexes"
+[ "$(count "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table','index') AND name NOT LIKE 'sqlite_%';")" = 12 ] \
+  || fail "the database has not its nine tables and three indexes"
 [ "$(count "SELECT COUNT(*) FROM settings;")" = 0 ] || fail "start-up wrote settings"
 
 if [ -x "$(dirname "$0")/keyboard.sh" ] && command -v xdotool >/dev/null; then

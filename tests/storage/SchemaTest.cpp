@@ -33,7 +33,12 @@ TEST(Schema, FirstStartCreatesTheTablesAndIndexesAndASecondChangesNothing)
                                   "table:categories",
                                   "table:event_occasions",
                                   "table:events",
-                                  "table:settings"};
+                                  "table:settings",
+                                  "table:sync_account",
+                                  "table:sync_conflicts",
+                                  "table:sync_foreign_items",
+                                  "table:sync_records",
+                                  "table:sync_state"};
     EXPECT_EQ(SchemaObjects(db), expected);
 
     const int category = db.AddCategory(QStringLiteral("家族"));
