@@ -7,9 +7,11 @@
 #include "common/UOccasionText.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -63,19 +65,45 @@ QString IsoText(const QDate& day)
 }
 
 // The recorded date's digits as yyyy-mm-dd, whether or not they make a calendar date.
-QString RecordedText(const TEvent& event)
+QString RecordedText(int year, int month, int day)
 {
     QString text;
     text.reserve(10);
-    AppendDigits(text, event.Year(), 4);
+    AppendDigits(text, year, 4);
     text += u'-';
-    AppendDigits(text, event.Month(), 2);
+    AppendDigits(text, month, 2);
     text += u'-';
-    AppendDigits(text, event.Day(), 2);
+    AppendDigits(text, day, 2);
     return text;
 }
 
+QString RecordedText(const TEvent& event) { return RecordedText(event.Year(), event.Month(), event.Day()); }
+
 QString UntilText(const TUpcomingItem& item) { return DaysUntilText(item.DaysUntil, item.FirstIsToday); }
+
+// The days-until texts of the rows with their display widths, made once for each number of
+// days: a list's rows share a few hundred of them at most.
+class TUntilTexts {
+public:
+    struct TText {
+        QString Text;
+        int Width = 0;
+    };
+    const TText& Of(const TUpcomingItem& item)
+    {
+        const std::pair key{item.DaysUntil, item.FirstIsToday};
+        auto known = FTexts.find(key);
+        if (known == FTexts.end()) {
+            QString text = UntilText(item);
+            const int width = DisplayWidth(text);
+            known = FTexts.emplace(key, TText{std::move(text), width}).first;
+        }
+        return known->second;
+    }
+
+private:
+    std::map<std::pair<int, bool>, TText> FTexts;
+};
 
 // What the rows of one day share, worked out once for the day rather than for each row:
 // the rows come in the order of their days.
@@ -131,7 +159,7 @@ using TWidths = std::array<int, FilledColumns>;
 // category's) are measured once.
 class TTextWidths {
 public:
-    TWidths Of(const TUpcomingItem& item, TDayTexts& days)
+    TWidths Of(const TUpcomingItem& item, TDayTexts& days, TUntilTexts& untils)
     {
         days.Move(item.Day);
         if (item.Day != FDay || FDayWidth < 0) {
@@ -141,8 +169,8 @@ public:
         auto category = FCategories.find(item.Category.constData());
         if (category == FCategories.end())
             category = FCategories.emplace(item.Category.constData(), DisplayWidth(OneLineText(item.Category))).first;
-        return {FDayWidth, DisplayWidth(UntilText(item)), DisplayWidth(item.Occasion),
-                DisplayWidth(item.RecordedDate) + 2, category->second};
+        return {FDayWidth, untils.Of(item).Width, DisplayWidth(item.Occasion), DisplayWidth(item.RecordedDate) + 2,
+                category->second};
     }
 
 private:
@@ -167,9 +195,10 @@ template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine li
     rowWidths.reserve(items.size());
     TWidths widths{};
     TDayTexts days;
+    TUntilTexts untils;
     TTextWidths measure;
     for (const TUpcomingItem& item : items) {
-        const TWidths& own = rowWidths.emplace_back(measure.Of(item, days));
+        const TWidths& own = rowWidths.emplace_back(measure.Of(item, days, untils));
         for (size_t column = 0; column < FilledColumns; ++column)
             widths[column] = std::max(widths[column], own[column]);
     }
@@ -178,9 +207,10 @@ template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine li
         const TUpcomingItem& item = items[row];
         const TWidths& own = rowWidths[row];
         days.Move(item.Day);
-        text.clear();
+        // Emptied keeping its room: a cleared text would give up its buffer and grow again.
+        text.resize(0);
         AppendFilled(text, days.DayText(), own[0], widths[0]);
-        AppendFilled(text, UntilText(item), own[1], widths[1]);
+        AppendFilled(text, untils.Of(item).Text, own[1], widths[1]);
         AppendFilled(text, item.Occasion, own[2], widths[2]);
         text += u'(';
         text += item.RecordedDate;
@@ -245,12 +275,79 @@ void AppendJsonNumber(QString& out, int value) { AppendDigits(out, value, 1); }
 
 } // namespace
 
+namespace {
+
+// The warning naming the rows whose stored date breaks the table's meaning, each id once in
+// the order of the rows; nothing when there is none.
+void WarnUnsound(const TUpcomingList& items, QTextStream& warnings)
+{
+    QStringList unsound;
+    QSet<int> named;
+    for (const TUpcomingItem& item : items) {
+        if (item.RowFaults != NoRowFault && !named.contains(item.Id)) {
+            named.insert(item.Id);
+            unsound << QString::number(item.Id);
+        }
+    }
+    if (!unsound.isEmpty()) {
+        warnings << QStringLiteral("marlune-upcoming: 警告: 日付の記録が正しくないイベントがあります。"
+                                   "Marlune で開いて日付を直してください (ID %1)\n")
+                        .arg(unsound.join(QStringLiteral(", ")));
+    }
+}
+
+// The texts many rows share, made once: what a day is for a kind and a number of years,
+// and the recorded dates' digits of a year.
+class TSharedTexts {
+public:
+    const QString& Occasion(TOccasionKind kind, int recordedYear, const QDate& day)
+    {
+        const auto key = std::pair{int(kind), day.year() - recordedYear};
+        auto known = FOccasions.find(key);
+        if (known == FOccasions.end()) known = FOccasions.emplace(key, OccasionOn(kind, recordedYear, day)).first;
+        return known->second;
+    }
+
+private:
+    std::map<std::pair<int, int>, QString> FOccasions;
+};
+
+} // namespace
+
+TUpcomingList MakeUpcomingList(TDueEventList dueEvents, const QDate& first, const QDate& today, QTextStream& warnings)
+{
+    TUpcomingList items;
+    items.reserve(dueEvents.size());
+    TSharedTexts texts;
+    const bool firstIsToday = first == today;
+    // The rows take the events' texts over.
+    for (TDueEvent& event : dueEvents) {
+        TUpcomingItem& item = items.emplace_back();
+        item.Id = event.Id;
+        item.Day = event.Day;
+        item.DaysUntil = int(first.daysTo(event.Day));
+        item.FirstIsToday = firstIsToday;
+        item.YearsSince = event.Day.year() - YearOf(event.Date);
+        item.RecordedDate = RecordedText(YearOf(event.Date), MonthOf(event.Date), DayOf(event.Date));
+        item.Category = std::move(event.CategoryName);
+        item.Title = std::move(event.Title);
+        item.Detail = std::move(event.Content);
+        item.RowFaults = event.RowFaults();
+        item.NoticeDays = event.NoticeDays;
+        // Each row was read as due on first, on the day it falls on from there.
+        item.Due = true;
+        item.Kind = event.Kind;
+        item.Occasion = texts.Occasion(event.Kind, YearOf(event.Date), event.Day);
+    }
+    WarnUnsound(items, warnings);
+    return items;
+}
+
 TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, const QDate& today,
                                QTextStream& warnings)
 {
     TUpcomingList items;
     items.reserve(occurrences.size());
-    QStringList unsound;
     for (const TEventOccurrence& occurrence : occurrences) {
         const TEvent& event = *occurrence.Event;
         // A one-off day after a death falls within a year of it, whatever the calendar year.
@@ -262,14 +359,8 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
                              TNoticeRule::DueDay(first, event.StoredDateInd(), event.NonLeapYearProc(),
                                                  event.NoticeDays()) == occurrence.Day,
                          occurrence.Kind, occurrence.Occasion()});
-        if (event.RowFaults() != NoRowFault && !unsound.contains(QString::number(event.Id())))
-            unsound << QString::number(event.Id());
     }
-    if (!unsound.isEmpty()) {
-        warnings << QStringLiteral("marlune-upcoming: 警告: 日付の記録が正しくないイベントがあります。"
-                                   "Marlune で開いて日付を直してください (ID %1)\n")
-                        .arg(unsound.join(QStringLiteral(", ")));
-    }
+    WarnUnsound(items, warnings);
     return items;
 }
 
@@ -312,15 +403,16 @@ void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
 {
     out << QStringLiteral("日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル\n");
     TDayTexts days;
+    TUntilTexts untils;
     QString line;
     for (const TUpcomingItem& item : items) {
         days.Move(item.Day);
-        line.clear();
+        line.resize(0); // keeps its room for the next row
         line += days.Iso();
         line += u'\t';
         line += days.Weekday();
         line += u'\t';
-        line += UntilText(item);
+        line += untils.Of(item).Text;
         line += u'\t';
         line += item.Occasion;
         line += u'\t';
@@ -344,7 +436,7 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
     bool first = true;
     for (const TUpcomingItem& item : items) {
         days.Move(item.Day);
-        line.clear();
+        line.resize(0); // keeps its room for the next row
         line += first ? QLatin1String("\n{\"category\":") : QLatin1String(",\n{\"category\":");
         AppendJsonString(line, item.Category);
         line += QLatin1String(",\"date\":");
