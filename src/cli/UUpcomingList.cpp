@@ -17,8 +17,9 @@
 
 namespace {
 
-// Appends the number at least that many characters wide, zeros after a minus sign.
-void AppendDigits(QString& out, int value, int width)
+// Writes the number at least that many characters wide (at most 12), zeros after a minus
+// sign, from to on; gives the end of what it wrote.
+char16_t* WriteDigits(char16_t* to, int value, int width)
 {
     char16_t digits[12];
     int count = 0;
@@ -28,9 +29,17 @@ void AppendDigits(QString& out, int value, int width)
         digits[count++] = char16_t(u'0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
-    if (negative) out += u'-';
-    for (int i = count + int(negative); i < width; ++i) out += u'0';
-    while (count > 0) out += QChar(digits[--count]);
+    if (negative) *to++ = u'-';
+    for (int i = count + int(negative); i < width; ++i) *to++ = u'0';
+    while (count > 0) *to++ = digits[--count];
+    return to;
+}
+
+// Appends the number at least that many characters wide, zeros after a minus sign.
+void AppendDigits(QString& out, int value, int width)
+{
+    char16_t text[24];
+    out.append(reinterpret_cast<const QChar*>(text), WriteDigits(text, value, width) - text);
 }
 
 QString WeekdayText(const QDate& day)
@@ -67,14 +76,14 @@ QString IsoText(const QDate& day)
 // The recorded date's digits as yyyy-mm-dd, whether or not they make a calendar date.
 QString RecordedText(int year, int month, int day)
 {
-    QString text;
-    text.reserve(10);
-    AppendDigits(text, year, 4);
-    text += u'-';
-    AppendDigits(text, month, 2);
-    text += u'-';
-    AppendDigits(text, day, 2);
-    return text;
+    // Written whole before it becomes a text: one allocation for the row.
+    char16_t text[40];
+    char16_t* end = WriteDigits(text, year, 4);
+    *end++ = u'-';
+    end = WriteDigits(end, month, 2);
+    *end++ = u'-';
+    end = WriteDigits(end, day, 2);
+    return QString(reinterpret_cast<const QChar*>(text), end - text);
 }
 
 QString RecordedText(const TEvent& event) { return RecordedText(event.Year(), event.Month(), event.Day()); }
@@ -159,6 +168,12 @@ using TWidths = std::array<int, FilledColumns>;
 // category's) are measured once.
 class TTextWidths {
 public:
+    // A category's name as OneLineText gives it, and its display width.
+    struct TCategoryText {
+        QString Line;
+        int Width = 0;
+    };
+
     TWidths Of(const TUpcomingItem& item, TDayTexts& days, TUntilTexts& untils)
     {
         days.Move(item.Day);
@@ -166,18 +181,25 @@ public:
             FDay = item.Day;
             FDayWidth = DisplayWidth(days.DayText());
         }
-        auto category = FCategories.find(item.Category.constData());
-        if (category == FCategories.end())
-            category = FCategories.emplace(item.Category.constData(), DisplayWidth(OneLineText(item.Category))).first;
         return {FDayWidth, untils.Of(item).Width, DisplayWidth(item.Occasion), DisplayWidth(item.RecordedDate) + 2,
-                category->second};
+                CategoryOf(item).Width};
+    }
+    const TCategoryText& CategoryOf(const TUpcomingItem& item)
+    {
+        auto category = FCategories.find(item.Category.constData());
+        if (category == FCategories.end()) {
+            QString line = OneLineText(item.Category);
+            const int width = DisplayWidth(line);
+            category = FCategories.emplace(item.Category.constData(), TCategoryText{std::move(line), width}).first;
+        }
+        return category->second;
     }
 
 private:
     QDate FDay;
     int FDayWidth = -1;
     // By the text's characters: the rows of one category share its name.
-    std::unordered_map<const QChar*, int> FCategories;
+    std::unordered_map<const QChar*, TCategoryText> FCategories;
 };
 
 void AppendFilled(QString& line, const QString& text, int width, int filledTo)
@@ -217,7 +239,7 @@ template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine li
         text += u')';
         text.resize(text.size() + widths[3] - own[3], u' ');
         text += QLatin1String("  ");
-        AppendOneLine(text, item.Category);
+        text += measure.CategoryOf(item).Line;
         text.resize(text.size() + widths[4] - own[4], u' ');
         text += QLatin1String("  ");
         AppendOneLine(text, item.Title);
@@ -396,7 +418,17 @@ void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QT
         out << QStringLiteral("該当する記念日はありません (%1 から %2 日間)\n").arg(IsoText(span.First)).arg(span.Days);
         return;
     }
-    ForEachTextLine(items, [&out](const QString& line) { out << line << '\n'; });
+    // The lines gathered and given to the stream some thousands of characters at a time.
+    QString lines;
+    ForEachTextLine(items, [&out, &lines](const QString& line) {
+        lines += line;
+        lines += u'\n';
+        if (lines.size() >= 16384) {
+            out << lines;
+            lines.resize(0);
+        }
+    });
+    out << lines;
 }
 
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)

@@ -659,7 +659,8 @@ TOccasionKind KindOfStoredKey(const SQLite::Column& column)
 // Whether the due statements can read the day: a day of the years 1 to 9999.
 bool IsDueReadable(const QDate& day) { return day.isValid() && day <= QDate(9999, 12, 31) && day >= QDate(1, 1, 1); }
 
-// Runs the due statements of the day and gives each due row with its due day to read.
+// Runs the due statements of the day and gives each due row to read with its due day and
+// its month-day, rule and notice days as read.
 // selectFrom is the statement up to its condition, with the columns date_ind,
 // non_leap_year_proc and notice_days among its columns.
 // The notice days of a row say how far its month-day may lie ahead: for each number of
@@ -701,7 +702,7 @@ template <class TRead> void ReadDueRows(const QDate& day, const std::string& sel
                     lastKey = key;
                 }
                 // A row reached by both ranges of a span over the year end is kept once.
-                if (due.isValid() && from <= due && due <= to) read(q, due);
+                if (due.isValid() && from <= due && due <= to) read(q, due, key);
             }
             q.reset();
         }
@@ -716,12 +717,17 @@ std::vector<typename TRows::value_type> SortedAsSpanLists(TRows& rows, TKeyOf ke
 {
     QHash<int, int> position;
     for (const auto& category : TCategory::AllOrderBySortOrder()) position.insert(category->Id(), position.size());
-    using TKey = std::tuple<qint64, int, int, int>;
+    // Each key packed into two unsigned words that compare as the key does: the day's
+    // Julian day (positive for the years 1 to 9999) above the recorded date, the category's
+    // position above the id, the signed numbers with their sign bit flipped.
+    const auto word = [](quint32 high, int low) { return quint64(high) << 32 | (quint32(low) ^ 0x80000000u); };
+    using TKey = std::pair<quint64, quint64>;
     std::vector<std::pair<TKey, size_t>> order;
     order.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto [day, date, categoryId, id] = keyOf(rows[i]);
-        order.emplace_back(TKey{day.toJulianDay(), date, position.value(categoryId), id}, i);
+        order.emplace_back(TKey{word(quint32(day.toJulianDay()), date), word(quint32(position.value(categoryId)), id)},
+                           i);
     }
     std::sort(order.begin(), order.end());
     std::vector<typename TRows::value_type> sorted;
@@ -745,7 +751,7 @@ TEventOccurrenceList TEvent::SelectDue(const QDate& day, bool withKinds)
     int name = -1, kind = -1;
     // Within one result a category id always joins the same name: decoded once per category.
     QHash<int, QString> names;
-    ReadDueRows(day, sql, [&](TQuery& q, const QDate& due) {
+    ReadDueRows(day, sql, [&](TQuery& q, const QDate& due, const auto&) {
         if (!columns) {
             columns.emplace(q);
             name = q.getColumnIndex("name");
@@ -781,15 +787,14 @@ TDueEventList TEvent::SelectDueEvents(const QDate& day, bool withContent, bool w
     sql += " FROM events JOIN categories ON events.category_id = categories.id ";
     if (withKinds) sql += KindJoin;
     QHash<int, QString> names;
-    ReadDueRows(day, sql, [&](TQuery& q, const QDate& due) {
+    ReadDueRows(day, sql, [&](TQuery& q, const QDate& due, const std::tuple<int, int, int>& key) {
         TDueEvent& row = rows.emplace_back();
         row.Day = due;
         row.Id = query::Int(q, Id);
         row.Title = query::Text(q, Title);
         row.Date = query::Int(q, Date);
-        row.StoredDateInd = query::Int(q, DateInd);
-        row.NonLeapYearProc = IntToNonLeapYearProc(query::Int(q, Proc));
-        row.NoticeDays = query::Int(q, Notice);
+        std::tie(row.StoredDateInd, std::ignore, row.NoticeDays) = key;
+        row.NonLeapYearProc = IntToNonLeapYearProc(std::get<1>(key));
         row.CategoryId = query::Int(q, CategoryId);
         auto known = names.constFind(row.CategoryId);
         if (known == names.cend()) known = names.insert(row.CategoryId, query::Text(q, Name));
