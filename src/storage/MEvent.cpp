@@ -10,7 +10,6 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -709,11 +708,11 @@ template <class TRead> void ReadDueRows(const QDate& day, const std::string& sel
     }
 }
 
-// The due rows in the order of the span lists: by the day, then the recorded date, then
+// Puts the due rows in the order of the span lists: by the day, then the recorded date, then
 // the category's position, the keys made once rather than at every comparison. keyOf gives
-// a row's day, recorded date, category id and id.
-template <class TRows, class TKeyOf>
-std::vector<typename TRows::value_type> SortedAsSpanLists(TRows& rows, TKeyOf keyOf)
+// a row's day, recorded date, category id and id. The rows are moved into place where they
+// are, so that the list is held once.
+template <class TRows, class TKeyOf> void SortAsSpanLists(TRows& rows, TKeyOf keyOf)
 {
     QHash<int, int> position;
     for (const auto& category : TCategory::AllOrderBySortOrder()) position.insert(category->Id(), position.size());
@@ -730,10 +729,16 @@ std::vector<typename TRows::value_type> SortedAsSpanLists(TRows& rows, TKeyOf ke
                            i);
     }
     std::sort(order.begin(), order.end());
-    std::vector<typename TRows::value_type> sorted;
-    sorted.reserve(rows.size());
-    for (const auto& [key, i] : order) sorted.push_back(std::move(rows[i]));
-    return sorted;
+    // The place of each row, then each row swapped into its place until every place holds its own.
+    std::vector<size_t> place(rows.size());
+    for (size_t k = 0; k < order.size(); ++k) place[order[k].second] = k;
+    for (size_t i = 0; i < place.size(); ++i) {
+        while (place[i] != i) {
+            const size_t to = place[i];
+            std::swap(rows[i], rows[to]);
+            std::swap(place[i], place[to]);
+        }
+    }
 }
 
 } // namespace
@@ -765,16 +770,16 @@ TEventOccurrenceList TEvent::SelectDue(const QDate& day, bool withKinds)
         occurrences.push_back(
             {due, std::move(event), withKinds ? KindOfStoredKey(q.getColumn(kind)) : TOccasionKind::Other});
     });
-    return SortedAsSpanLists(occurrences, [](const TEventOccurrence& o) {
+    SortAsSpanLists(occurrences, [](const TEventOccurrence& o) {
         return std::tuple{o.Day, o.Event->Date(), o.Event->CategoryId(), o.Event->Id()};
     });
+    return occurrences;
 }
 
 TDueEventList TEvent::SelectDueEvents(const QDate& day, bool withContent, bool withKinds)
 {
-    if (!IsDueReadable(day)) return {};
-    // Grown without moving the rows read before, as their number is not known ahead.
-    std::deque<TDueEvent> rows;
+    TDueEventList rows;
+    if (!IsDueReadable(day)) return rows;
 
     // The columns the lists write, by position.
     enum { Id, Title, Date, DateInd, Proc, Notice, CategoryId, Name, Extra };
@@ -802,9 +807,8 @@ TDueEventList TEvent::SelectDueEvents(const QDate& day, bool withContent, bool w
         if (content >= 0) row.Content = query::Text(q, content);
         if (kind >= 0) row.Kind = KindOfStoredKey(q.getColumn(kind));
     });
-    return SortedAsSpanLists(rows, [](const TDueEvent& row) {
-        return std::tuple{row.Day, row.Date, row.CategoryId, row.Id};
-    });
+    SortAsSpanLists(rows, [](const TDueEvent& row) { return std::tuple{row.Day, row.Date, row.CategoryId, row.Id}; });
+    return rows;
 }
 
 void TEvent::Save()

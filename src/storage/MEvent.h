@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -156,7 +157,8 @@ struct TDueEvent {
     // events are read with it.
     unsigned RowFaults() const { return RowFaultsOf(false, Date, StoredDateInd); }
 };
-using TDueEventList = std::vector<TDueEvent>;
+// Grown without moving the rows read before, as their number is not known ahead.
+using TDueEventList = std::deque<TDueEvent>;
 
 class TEvent : public TDataBaseCommon {
 public:
