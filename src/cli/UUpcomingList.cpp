@@ -145,12 +145,10 @@ private:
     QString FIso, FWeekday, FHoliday, FDayText;
 };
 
-// Appends the text as OneLineText gives it.
-void AppendOneLine(QString& out, const QString& text)
+// Makes the characters from begin to end what OneLineText gives, where they are.
+void MakeOneLine(QChar* begin, QChar* end)
 {
-    const qsizetype start = out.size();
-    out += text;
-    for (QChar* c = out.data() + start; c != out.data() + out.size(); ++c) {
+    for (QChar* c = begin; c != end; ++c) {
         const char16_t u = c->unicode();
         if (u == u'\t' || u == u'\n' || u == u'\r')
             *c = u' ';
@@ -158,6 +156,27 @@ void AppendOneLine(QString& out, const QString& text)
             *c = QChar::ReplacementCharacter;
     }
 }
+
+// Appends the text as OneLineText gives it.
+void AppendOneLine(QString& out, const QString& text)
+{
+    const qsizetype start = out.size();
+    out += text;
+    MakeOneLine(out.data() + start, out.data() + out.size());
+}
+
+// Writes the pieces of a line one after another into the room made for the whole line.
+class TLinePieces {
+public:
+    explicit TLinePieces(QChar* at) : FAt(at) { }
+    void Put(const QString& text) { FAt = std::copy_n(text.constData(), text.size(), FAt); }
+    void Put(char16_t c) { *FAt++ = QChar(c); }
+    void Blanks(qsizetype count) { FAt = std::fill_n(FAt, count, QChar(u' ')); }
+    QChar* At() const { return FAt; }
+
+private:
+    QChar* FAt;
+};
 
 // The columns filled with blanks: day, days until, the occasion, the recorded date in
 // brackets and the category; the title after them is not filled.
@@ -202,13 +221,6 @@ private:
     std::unordered_map<const QChar*, TCategoryText> FCategories;
 };
 
-void AppendFilled(QString& line, const QString& text, int width, int filledTo)
-{
-    line += text;
-    line.resize(line.size() + filledTo - width, u' ');
-    line += QLatin1String("  ");
-}
-
 // Gives each text line of the rows to line, their columns lined up by display width; the
 // last column (the title) is not filled.
 template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine line)
@@ -229,20 +241,32 @@ template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine li
         const TUpcomingItem& item = items[row];
         const TWidths& own = rowWidths[row];
         days.Move(item.Day);
-        // Emptied keeping its room: a cleared text would give up its buffer and grow again.
-        text.resize(0);
-        AppendFilled(text, days.DayText(), own[0], widths[0]);
-        AppendFilled(text, untils.Of(item).Text, own[1], widths[1]);
-        AppendFilled(text, item.Occasion, own[2], widths[2]);
-        text += u'(';
-        text += item.RecordedDate;
-        text += u')';
-        text.resize(text.size() + widths[3] - own[3], u' ');
-        text += QLatin1String("  ");
-        text += measure.CategoryOf(item).Line;
-        text.resize(text.size() + widths[4] - own[4], u' ');
-        text += QLatin1String("  ");
-        AppendOneLine(text, item.Title);
+        const QString& day = days.DayText();
+        const QString& until = untils.Of(item).Text;
+        const QString& category = measure.CategoryOf(item).Line;
+        // Each filled column is followed by the blanks to its width and two more.
+        std::array<qsizetype, FilledColumns> blanks;
+        for (size_t column = 0; column < FilledColumns; ++column) blanks[column] = widths[column] - own[column] + 2;
+        // The whole line's room made at once; the text keeps its buffer from row to row.
+        text.resize(day.size() + until.size() + item.Occasion.size() + item.RecordedDate.size() + 2 + category.size() +
+                    item.Title.size() + blanks[0] + blanks[1] + blanks[2] + blanks[3] + blanks[4]);
+        TLinePieces pieces(text.data());
+        pieces.Put(day);
+        pieces.Blanks(blanks[0]);
+        pieces.Put(until);
+        pieces.Blanks(blanks[1]);
+        pieces.Put(item.Occasion);
+        pieces.Blanks(blanks[2]);
+        pieces.Put(u'(');
+        pieces.Put(item.RecordedDate);
+        pieces.Put(u')');
+        pieces.Blanks(blanks[3]);
+        pieces.Put(category);
+        pieces.Blanks(blanks[4]);
+        QChar* const title = pieces.At();
+        pieces.Put(item.Title);
+        MakeOneLine(title, pieces.At());
+        Q_ASSERT(pieces.At() == text.constData() + text.size());
         line(text);
     }
 }
@@ -319,7 +343,7 @@ void WarnUnsound(const TUpcomingList& items, QTextStream& warnings)
 }
 
 // The texts many rows share, made once: what a day is for a kind and a number of years,
-// and the recorded dates' digits of a year.
+// and the digits of a recorded date.
 class TSharedTexts {
 public:
     const QString& Occasion(TOccasionKind kind, int recordedYear, const QDate& day)
@@ -330,8 +354,18 @@ public:
         return known->second;
     }
 
+    // The recorded date's digits, shared by the rows of one recorded date.
+    const QString& Recorded(int date)
+    {
+        auto known = FRecorded.constFind(date);
+        if (known == FRecorded.cend())
+            known = FRecorded.insert(date, RecordedText(YearOf(date), MonthOf(date), DayOf(date)));
+        return *known;
+    }
+
 private:
     std::map<std::pair<int, int>, QString> FOccasions;
+    QHash<int, QString> FRecorded;
 };
 
 } // namespace
@@ -350,7 +384,7 @@ TUpcomingList MakeUpcomingList(TDueEventList dueEvents, const QDate& first, cons
         item.DaysUntil = int(first.daysTo(event.Day));
         item.FirstIsToday = firstIsToday;
         item.YearsSince = event.Day.year() - YearOf(event.Date);
-        item.RecordedDate = RecordedText(YearOf(event.Date), MonthOf(event.Date), DayOf(event.Date));
+        item.RecordedDate = texts.Recorded(event.Date);
         item.Category = std::move(event.CategoryName);
         item.Title = std::move(event.Title);
         item.Detail = std::move(event.Content);
