@@ -346,26 +346,34 @@ void WarnUnsound(const TUpcomingList& items, QTextStream& warnings)
 // and the digits of a recorded date.
 class TSharedTexts {
 public:
-    const QString& Occasion(TOccasionKind kind, int recordedYear, const QDate& day)
+    const QString& Occasion(TOccasionKind kind, int years, int recordedYear, const QDate& day)
     {
-        const auto key = std::pair{int(kind), day.year() - recordedYear};
+        const auto key = std::pair{int(kind), years};
         auto known = FOccasions.find(key);
         if (known == FOccasions.end()) known = FOccasions.emplace(key, OccasionOn(kind, recordedYear, day)).first;
         return known->second;
     }
 
-    // The recorded date's digits, shared by the rows of one recorded date.
-    const QString& Recorded(int date)
+    // A recorded date's digits, and the faults of a row holding it with the month-day it makes.
+    struct TRecorded {
+        QString Text;
+        unsigned Faults = NoRowFault;
+    };
+    // Shared by the rows of one recorded date.
+    const TRecorded& Recorded(int date)
     {
         auto known = FRecorded.constFind(date);
-        if (known == FRecorded.cend())
-            known = FRecorded.insert(date, RecordedText(YearOf(date), MonthOf(date), DayOf(date)));
+        if (known == FRecorded.cend()) {
+            known = FRecorded.insert(date,
+                                     TRecorded{RecordedText(YearOf(date), MonthOf(date), DayOf(date)),
+                                               RowFaultsOf(false, date, date % 10000)});
+        }
         return *known;
     }
 
 private:
     std::map<std::pair<int, int>, QString> FOccasions;
-    QHash<int, QString> FRecorded;
+    QHash<int, TRecorded> FRecorded;
 };
 
 } // namespace
@@ -376,24 +384,32 @@ TUpcomingList MakeUpcomingList(TDueEventList dueEvents, const QDate& first, cons
     items.reserve(dueEvents.size());
     TSharedTexts texts;
     const bool firstIsToday = first == today;
+    // The rows come by their days: the year of the last day serves the rows after it.
+    QDate day;
+    int year = 0;
     // The rows take the events' texts over.
     for (TDueEvent& event : dueEvents) {
+        if (event.Day != day) {
+            day = event.Day;
+            year = day.year();
+        }
+        const TSharedTexts::TRecorded& recorded = texts.Recorded(event.Date);
         TUpcomingItem& item = items.emplace_back();
         item.Id = event.Id;
         item.Day = event.Day;
         item.DaysUntil = int(first.daysTo(event.Day));
         item.FirstIsToday = firstIsToday;
-        item.YearsSince = event.Day.year() - YearOf(event.Date);
-        item.RecordedDate = texts.Recorded(event.Date);
+        item.YearsSince = year - YearOf(event.Date);
+        item.RecordedDate = recorded.Text;
         item.Category = std::move(event.CategoryName);
         item.Title = std::move(event.Title);
         item.Detail = std::move(event.Content);
-        item.RowFaults = event.RowFaults();
+        item.RowFaults = event.StoredDateInd == event.Date % 10000 ? recorded.Faults : event.RowFaults();
         item.NoticeDays = event.NoticeDays;
         // Each row was read as due on first, on the day it falls on from there.
         item.Due = true;
         item.Kind = event.Kind;
-        item.Occasion = texts.Occasion(event.Kind, YearOf(event.Date), event.Day);
+        item.Occasion = texts.Occasion(event.Kind, item.YearsSince, YearOf(event.Date), event.Day);
     }
     WarnUnsound(items, warnings);
     return items;
