@@ -3,16 +3,19 @@
 // entries (their input files are written from the same generated events); the
 // reminders due on a day (notice days 0 to 30, about 44,000 rows) beside remind with
 // the same days as +N advance warnings and beside the sqlite3 shell running one bare
-// query for the same rows; for 30 days marlune-upcoming alone (BSD calendar -A 29 on these entries runs for minutes,
-// too long to repeat), in text, TSV and JSON, beside the sqlite3 shell returning the same
-// rows as TSV. The ratios the program is held to (30 days at most 1.5 times the bare
-// query, JSON at most 1.3 times TSV, --due beside remind) are printed after the runs,
-// from the medians of the runs. Measured per run: the wall time from start to exit, and the
-// child's peak memory. Linux keeps a process's peak across exec, and a spawned child
-// starts as this process: a peak below this process's own size shows as that size.
+// query for the same rows with their category and kind; for 30 days marlune-upcoming
+// alone (BSD calendar -A 29 on these entries runs for minutes, too long to repeat), in
+// text, TSV and JSON, beside the sqlite3 shell returning the same rows as TSV. The ratios
+// the program is held to (30 days at most 1.5 times the bare query, JSON at most 1.3
+// times TSV, --due at most a fifth of remind and 1.5 times its bare query) are printed
+// after the runs, from the medians of the runs. Measured per run: the wall time from
+// start to exit, and the child's peak memory. Linux keeps a process's peak across exec,
+// and a spawned child starts as this process: a peak below this process's own size
+// shows as that size.
 #include "support/BenchData.h"
 #include "support/BenchMeasure.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,8 +215,9 @@ BENCHMARK(BM_RemindDue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManual
 
 // The same rows by one bare statement: the month-days the longest notice reaches from the
 // day (none of them near 29 February or the year end), each kept when its distance in
-// days is within its notice days.
-void BM_SqliteDue(benchmark::State& state)
+// days is within its notice days, worked out by julianday for every row of those month-days.
+// A slow way to ask; the fair statement is the next one.
+void BM_SqliteDueByJulianDay(benchmark::State& state)
 {
     MeasureProcess(state,
                    {"sqlite3", "-readonly", DbPath(),
@@ -222,6 +226,34 @@ void BM_SqliteDue(benchmark::State& state)
                     "AND 813 AND julianday(printf('2025-%02d-%02d', date_ind / 100, date_ind % 100)) - "
                     "julianday('2025-07-14') <= notice_days ORDER BY date_ind, date;"});
 }
+BENCHMARK(BM_SqliteDueByJulianDay)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The due rows with their category and kind as a good bare statement in the sqlite3 shell
+// asks for them, tab-separated: for each number of notice days n (0 to 30, as the data holds)
+// the month-days of the day to n days later (none of them near 29 February or the year
+// end), each a seek of the index on notice days and month-day, in the list's order.
+std::string DueSpansSql()
+{
+    const QDate day = QDate::fromString(QString::fromLatin1(Day), Qt::ISODate);
+    std::string spans;
+    for (int n = 0; n <= 30; ++n) {
+        const QDate last = day.addDays(n);
+        spans += (n ? ", (" : "(") + std::to_string(n) + ", " + std::to_string(day.month() * 100 + day.day()) + ", " +
+            std::to_string(last.month() * 100 + last.day()) + ")";
+    }
+    return "WITH spans(n, first, last) AS (VALUES " + spans +
+        ") SELECT events.id, events.date, events.title, categories.name, event_occasions.kind FROM spans JOIN "
+        "events ON events.notice_days = spans.n AND events.date_ind BETWEEN spans.first AND spans.last JOIN "
+        "categories ON events.category_id = categories.id LEFT JOIN event_occasions ON event_occasions.event_id = "
+        "events.id ORDER BY date_ind, date, categories.sort_order;";
+}
+
+std::vector<std::string> SqliteDueCommand()
+{
+    return {"sqlite3", "-readonly", "-separator", "\t", DbPath(), DueSpansSql()};
+}
+
+void BM_SqliteDue(benchmark::State& state) { MeasureProcess(state, SqliteDueCommand(), "bare_due"); }
 BENCHMARK(BM_SqliteDue)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_MarluneUpcomingThirtyDays(benchmark::State& state)
@@ -314,13 +346,15 @@ void BM_ThirtyDaysRounds(benchmark::State& state)
 }
 BENCHMARK(BM_ThirtyDaysRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// --due beside remind with the same advance warnings, in 5 rounds.
+// --due beside remind with the same advance warnings and beside the bare statement, in 7
+// rounds: due / remind, and due / bare from the same rounds.
 void BM_DueRounds(benchmark::State& state)
 {
     MeasureRounds(state,
                   {{"remind", {"remind", "-q", Path(PeerFile("events-due.rem")), Day}},
+                   {"bare", SqliteDueCommand()},
                    {"due", {MARLUNE_UPCOMING_PROGRAM, "--db", DbPath(), "--due", "--from", Day}}},
-                  5);
+                  7);
 }
 BENCHMARK(BM_DueRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -335,6 +369,7 @@ void PrintRatios()
                 ratio("tsv", "bare"));
     std::printf("  --days 30 json / tsv: %.2f (target <= 1.3)\n", ratio("json", "tsv"));
     std::printf("  --due / remind: %.2f (wanted <= 0.20)\n", ratio("due", "remind_due"));
+    std::printf("  --due / bare query: %.2f (target <= 1.5)\n", ratio("due", "bare_due"));
 }
 
 } // namespace

@@ -7,16 +7,19 @@
 #include "common/UOccasionText.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-// Appends the number at least that many characters wide, zeros after a minus sign.
-void AppendDigits(QString& out, int value, int width)
+// Writes the number at least that many characters wide (at most 12), zeros after a minus
+// sign, from to on; gives the end of what it wrote.
+char16_t* WriteDigits(char16_t* to, int value, int width)
 {
     char16_t digits[12];
     int count = 0;
@@ -26,9 +29,17 @@ void AppendDigits(QString& out, int value, int width)
         digits[count++] = char16_t(u'0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
-    if (negative) out += u'-';
-    for (int i = count + int(negative); i < width; ++i) out += u'0';
-    while (count > 0) out += QChar(digits[--count]);
+    if (negative) *to++ = u'-';
+    for (int i = count + int(negative); i < width; ++i) *to++ = u'0';
+    while (count > 0) *to++ = digits[--count];
+    return to;
+}
+
+// Appends the number at least that many characters wide, zeros after a minus sign.
+void AppendDigits(QString& out, int value, int width)
+{
+    char16_t text[24];
+    out.append(reinterpret_cast<const QChar*>(text), WriteDigits(text, value, width) - text);
 }
 
 QString WeekdayText(const QDate& day)
@@ -63,19 +74,45 @@ QString IsoText(const QDate& day)
 }
 
 // The recorded date's digits as yyyy-mm-dd, whether or not they make a calendar date.
-QString RecordedText(const TEvent& event)
+QString RecordedText(int year, int month, int day)
 {
-    QString text;
-    text.reserve(10);
-    AppendDigits(text, event.Year(), 4);
-    text += u'-';
-    AppendDigits(text, event.Month(), 2);
-    text += u'-';
-    AppendDigits(text, event.Day(), 2);
-    return text;
+    // Written whole before it becomes a text: one allocation for the row.
+    char16_t text[40];
+    char16_t* end = WriteDigits(text, year, 4);
+    *end++ = u'-';
+    end = WriteDigits(end, month, 2);
+    *end++ = u'-';
+    end = WriteDigits(end, day, 2);
+    return QString(reinterpret_cast<const QChar*>(text), end - text);
 }
 
+QString RecordedText(const TEvent& event) { return RecordedText(event.Year(), event.Month(), event.Day()); }
+
 QString UntilText(const TUpcomingItem& item) { return DaysUntilText(item.DaysUntil, item.FirstIsToday); }
+
+// The days-until texts of the rows with their display widths, made once for each number of
+// days: a list's rows share a few hundred of them at most.
+class TUntilTexts {
+public:
+    struct TText {
+        QString Text;
+        int Width = 0;
+    };
+    const TText& Of(const TUpcomingItem& item)
+    {
+        const std::pair key{item.DaysUntil, item.FirstIsToday};
+        auto known = FTexts.find(key);
+        if (known == FTexts.end()) {
+            QString text = UntilText(item);
+            const int width = DisplayWidth(text);
+            known = FTexts.emplace(key, TText{std::move(text), width}).first;
+        }
+        return known->second;
+    }
+
+private:
+    std::map<std::pair<int, bool>, TText> FTexts;
+};
 
 // What the rows of one day share, worked out once for the day rather than for each row:
 // the rows come in the order of their days.
@@ -108,12 +145,10 @@ private:
     QString FIso, FWeekday, FHoliday, FDayText;
 };
 
-// Appends the text as OneLineText gives it.
-void AppendOneLine(QString& out, const QString& text)
+// Makes the characters from begin to end what OneLineText gives, where they are.
+void MakeOneLine(QChar* begin, QChar* end)
 {
-    const qsizetype start = out.size();
-    out += text;
-    for (QChar* c = out.data() + start; c != out.data() + out.size(); ++c) {
+    for (QChar* c = begin; c != end; ++c) {
         const char16_t u = c->unicode();
         if (u == u'\t' || u == u'\n' || u == u'\r')
             *c = u' ';
@@ -121,6 +156,27 @@ void AppendOneLine(QString& out, const QString& text)
             *c = QChar::ReplacementCharacter;
     }
 }
+
+// Appends the text as OneLineText gives it.
+void AppendOneLine(QString& out, const QString& text)
+{
+    const qsizetype start = out.size();
+    out += text;
+    MakeOneLine(out.data() + start, out.data() + out.size());
+}
+
+// Writes the pieces of a line one after another into the room made for the whole line.
+class TLinePieces {
+public:
+    explicit TLinePieces(QChar* at) : FAt(at) { }
+    void Put(const QString& text) { FAt = std::copy_n(text.constData(), text.size(), FAt); }
+    void Put(char16_t c) { *FAt++ = QChar(c); }
+    void Blanks(qsizetype count) { FAt = std::fill_n(FAt, count, QChar(u' ')); }
+    QChar* At() const { return FAt; }
+
+private:
+    QChar* FAt;
+};
 
 // The columns filled with blanks: day, days until, the occasion, the recorded date in
 // brackets and the category; the title after them is not filled.
@@ -131,33 +187,39 @@ using TWidths = std::array<int, FilledColumns>;
 // category's) are measured once.
 class TTextWidths {
 public:
-    TWidths Of(const TUpcomingItem& item, TDayTexts& days)
+    // A category's name as OneLineText gives it, and its display width.
+    struct TCategoryText {
+        QString Line;
+        int Width = 0;
+    };
+
+    TWidths Of(const TUpcomingItem& item, TDayTexts& days, TUntilTexts& untils)
     {
         days.Move(item.Day);
         if (item.Day != FDay || FDayWidth < 0) {
             FDay = item.Day;
             FDayWidth = DisplayWidth(days.DayText());
         }
+        return {FDayWidth, untils.Of(item).Width, DisplayWidth(item.Occasion), DisplayWidth(item.RecordedDate) + 2,
+                CategoryOf(item).Width};
+    }
+    const TCategoryText& CategoryOf(const TUpcomingItem& item)
+    {
         auto category = FCategories.find(item.Category.constData());
-        if (category == FCategories.end())
-            category = FCategories.emplace(item.Category.constData(), DisplayWidth(OneLineText(item.Category))).first;
-        return {FDayWidth, DisplayWidth(UntilText(item)), DisplayWidth(item.Occasion),
-                DisplayWidth(item.RecordedDate) + 2, category->second};
+        if (category == FCategories.end()) {
+            QString line = OneLineText(item.Category);
+            const int width = DisplayWidth(line);
+            category = FCategories.emplace(item.Category.constData(), TCategoryText{std::move(line), width}).first;
+        }
+        return category->second;
     }
 
 private:
     QDate FDay;
     int FDayWidth = -1;
     // By the text's characters: the rows of one category share its name.
-    std::unordered_map<const QChar*, int> FCategories;
+    std::unordered_map<const QChar*, TCategoryText> FCategories;
 };
-
-void AppendFilled(QString& line, const QString& text, int width, int filledTo)
-{
-    line += text;
-    line.resize(line.size() + filledTo - width, u' ');
-    line += QLatin1String("  ");
-}
 
 // Gives each text line of the rows to line, their columns lined up by display width; the
 // last column (the title) is not filled.
@@ -167,9 +229,10 @@ template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine li
     rowWidths.reserve(items.size());
     TWidths widths{};
     TDayTexts days;
+    TUntilTexts untils;
     TTextWidths measure;
     for (const TUpcomingItem& item : items) {
-        const TWidths& own = rowWidths.emplace_back(measure.Of(item, days));
+        const TWidths& own = rowWidths.emplace_back(measure.Of(item, days, untils));
         for (size_t column = 0; column < FilledColumns; ++column)
             widths[column] = std::max(widths[column], own[column]);
     }
@@ -178,19 +241,32 @@ template <class TLine> void ForEachTextLine(const TUpcomingList& items, TLine li
         const TUpcomingItem& item = items[row];
         const TWidths& own = rowWidths[row];
         days.Move(item.Day);
-        text.clear();
-        AppendFilled(text, days.DayText(), own[0], widths[0]);
-        AppendFilled(text, UntilText(item), own[1], widths[1]);
-        AppendFilled(text, item.Occasion, own[2], widths[2]);
-        text += u'(';
-        text += item.RecordedDate;
-        text += u')';
-        text.resize(text.size() + widths[3] - own[3], u' ');
-        text += QLatin1String("  ");
-        AppendOneLine(text, item.Category);
-        text.resize(text.size() + widths[4] - own[4], u' ');
-        text += QLatin1String("  ");
-        AppendOneLine(text, item.Title);
+        const QString& day = days.DayText();
+        const QString& until = untils.Of(item).Text;
+        const QString& category = measure.CategoryOf(item).Line;
+        // Each filled column is followed by the blanks to its width and two more.
+        std::array<qsizetype, FilledColumns> blanks;
+        for (size_t column = 0; column < FilledColumns; ++column) blanks[column] = widths[column] - own[column] + 2;
+        // The whole line's room made at once; the text keeps its buffer from row to row.
+        text.resize(day.size() + until.size() + item.Occasion.size() + item.RecordedDate.size() + 2 + category.size() +
+                    item.Title.size() + blanks[0] + blanks[1] + blanks[2] + blanks[3] + blanks[4]);
+        TLinePieces pieces(text.data());
+        pieces.Put(day);
+        pieces.Blanks(blanks[0]);
+        pieces.Put(until);
+        pieces.Blanks(blanks[1]);
+        pieces.Put(item.Occasion);
+        pieces.Blanks(blanks[2]);
+        pieces.Put(u'(');
+        pieces.Put(item.RecordedDate);
+        pieces.Put(u')');
+        pieces.Blanks(blanks[3]);
+        pieces.Put(category);
+        pieces.Blanks(blanks[4]);
+        QChar* const title = pieces.At();
+        pieces.Put(item.Title);
+        MakeOneLine(title, pieces.At());
+        Q_ASSERT(pieces.At() == text.constData() + text.size());
         line(text);
     }
 }
@@ -245,12 +321,105 @@ void AppendJsonNumber(QString& out, int value) { AppendDigits(out, value, 1); }
 
 } // namespace
 
+namespace {
+
+// The warning naming the rows whose stored date breaks the table's meaning, each id once in
+// the order of the rows; nothing when there is none.
+void WarnUnsound(const TUpcomingList& items, QTextStream& warnings)
+{
+    QStringList unsound;
+    QSet<int> named;
+    for (const TUpcomingItem& item : items) {
+        if (item.RowFaults != NoRowFault && !named.contains(item.Id)) {
+            named.insert(item.Id);
+            unsound << QString::number(item.Id);
+        }
+    }
+    if (!unsound.isEmpty()) {
+        warnings << QStringLiteral("marlune-upcoming: 警告: 日付の記録が正しくないイベントがあります。"
+                                   "Marlune で開いて日付を直してください (ID %1)\n")
+                        .arg(unsound.join(QStringLiteral(", ")));
+    }
+}
+
+// The texts many rows share, made once: what a day is for a kind and a number of years,
+// and the digits of a recorded date.
+class TSharedTexts {
+public:
+    const QString& Occasion(TOccasionKind kind, int years, int recordedYear, const QDate& day)
+    {
+        const auto key = std::pair{int(kind), years};
+        auto known = FOccasions.find(key);
+        if (known == FOccasions.end()) known = FOccasions.emplace(key, OccasionOn(kind, recordedYear, day)).first;
+        return known->second;
+    }
+
+    // A recorded date's digits, and the faults of a row holding it with the month-day it makes.
+    struct TRecorded {
+        QString Text;
+        unsigned Faults = NoRowFault;
+    };
+    // Shared by the rows of one recorded date.
+    const TRecorded& Recorded(int date)
+    {
+        auto known = FRecorded.constFind(date);
+        if (known == FRecorded.cend()) {
+            known = FRecorded.insert(date,
+                                     TRecorded{RecordedText(YearOf(date), MonthOf(date), DayOf(date)),
+                                               RowFaultsOf(false, date, date % 10000)});
+        }
+        return *known;
+    }
+
+private:
+    std::map<std::pair<int, int>, QString> FOccasions;
+    QHash<int, TRecorded> FRecorded;
+};
+
+} // namespace
+
+TUpcomingList MakeUpcomingList(TDueEventList dueEvents, const QDate& first, const QDate& today, QTextStream& warnings)
+{
+    TUpcomingList items;
+    items.reserve(dueEvents.size());
+    TSharedTexts texts;
+    const bool firstIsToday = first == today;
+    // The rows come by their days: the year of the last day serves the rows after it.
+    QDate day;
+    int year = 0;
+    // The rows take the events' texts over.
+    for (TDueEvent& event : dueEvents) {
+        if (event.Day != day) {
+            day = event.Day;
+            year = day.year();
+        }
+        const TSharedTexts::TRecorded& recorded = texts.Recorded(event.Date);
+        TUpcomingItem& item = items.emplace_back();
+        item.Id = event.Id;
+        item.Day = event.Day;
+        item.DaysUntil = int(first.daysTo(event.Day));
+        item.FirstIsToday = firstIsToday;
+        item.YearsSince = year - YearOf(event.Date);
+        item.RecordedDate = recorded.Text;
+        item.Category = std::move(event.CategoryName);
+        item.Title = std::move(event.Title);
+        item.Detail = std::move(event.Content);
+        item.RowFaults = event.StoredDateInd == event.Date % 10000 ? recorded.Faults : event.RowFaults();
+        item.NoticeDays = event.NoticeDays;
+        // Each row was read as due on first, on the day it falls on from there.
+        item.Due = true;
+        item.Kind = event.Kind;
+        item.Occasion = texts.Occasion(event.Kind, item.YearsSince, YearOf(event.Date), event.Day);
+    }
+    WarnUnsound(items, warnings);
+    return items;
+}
+
 TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QDate& first, const QDate& today,
                                QTextStream& warnings)
 {
     TUpcomingList items;
     items.reserve(occurrences.size());
-    QStringList unsound;
     for (const TEventOccurrence& occurrence : occurrences) {
         const TEvent& event = *occurrence.Event;
         // A one-off day after a death falls within a year of it, whatever the calendar year.
@@ -262,14 +431,8 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
                              TNoticeRule::DueDay(first, event.StoredDateInd(), event.NonLeapYearProc(),
                                                  event.NoticeDays()) == occurrence.Day,
                          occurrence.Kind, occurrence.Occasion()});
-        if (event.RowFaults() != NoRowFault && !unsound.contains(QString::number(event.Id())))
-            unsound << QString::number(event.Id());
     }
-    if (!unsound.isEmpty()) {
-        warnings << QStringLiteral("marlune-upcoming: 警告: 日付の記録が正しくないイベントがあります。"
-                                   "Marlune で開いて日付を直してください (ID %1)\n")
-                        .arg(unsound.join(QStringLiteral(", ")));
-    }
+    WarnUnsound(items, warnings);
     return items;
 }
 
@@ -305,22 +468,33 @@ void WriteUpcomingText(const TUpcomingList& items, const TUpcomingSpan& span, QT
         out << QStringLiteral("該当する記念日はありません (%1 から %2 日間)\n").arg(IsoText(span.First)).arg(span.Days);
         return;
     }
-    ForEachTextLine(items, [&out](const QString& line) { out << line << '\n'; });
+    // The lines gathered and given to the stream some thousands of characters at a time.
+    QString lines;
+    ForEachTextLine(items, [&out, &lines](const QString& line) {
+        lines += line;
+        lines += u'\n';
+        if (lines.size() >= 16384) {
+            out << lines;
+            lines.resize(0);
+        }
+    });
+    out << lines;
 }
 
 void WriteUpcomingTsv(const TUpcomingList& items, QTextStream& out)
 {
     out << QStringLiteral("日付\t曜日\tあと\t経過\t記録日\tカテゴリー\tタイトル\n");
     TDayTexts days;
+    TUntilTexts untils;
     QString line;
     for (const TUpcomingItem& item : items) {
         days.Move(item.Day);
-        line.clear();
+        line.resize(0); // keeps its room for the next row
         line += days.Iso();
         line += u'\t';
         line += days.Weekday();
         line += u'\t';
-        line += UntilText(item);
+        line += untils.Of(item).Text;
         line += u'\t';
         line += item.Occasion;
         line += u'\t';
@@ -344,7 +518,7 @@ void WriteUpcomingJson(const TUpcomingList& items, QTextStream& out)
     bool first = true;
     for (const TUpcomingItem& item : items) {
         days.Move(item.Day);
-        line.clear();
+        line.resize(0); // keeps its room for the next row
         line += first ? QLatin1String("\n{\"category\":") : QLatin1String(",\n{\"category\":");
         AppendJsonString(line, item.Category);
         line += QLatin1String(",\"date\":");

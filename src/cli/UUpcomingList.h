@@ -43,6 +43,9 @@ TUpcomingList MakeUpcomingList(const TEventOccurrenceList& occurrences, const QD
 // "2025-03-01(土)"; a holiday's name follows the weekday: "2025-03-20(木・春分の日)".
 QString UpcomingDayText(const QDate& day);
 
+// The same rows of the events due on first, each on its due day (due, as they were read).
+TUpcomingList MakeUpcomingList(TDueEventList dueEvents, const QDate& first, const QDate& today, QTextStream& warnings);
+
 // A stored text made safe for one line of a terminal or a notification: a tab or a
 // line break becomes a blank, and every other control character (C0, DEL, C1) and
 // the line and paragraph separators U+2028 and U+2029 become U+FFFD, so that no

@@ -97,14 +97,25 @@ QList<int> CategoryIds(const QString& name, const QString& path)
 TEventOccurrenceList ReadSpan(const TUpcomingOptions& options, const QDate& first, const QString& path)
 {
     const QDate last = first.addDays(options.Days - 1);
-    if (!options.Category) return options.Due ? TOccasion::SelectDue(first) : TOccasion::SelectByDayRange(first, last);
+    if (!options.Category) return TOccasion::SelectByDayRange(first, last);
 
     const QList<int> ids = CategoryIds(*options.Category, path);
-    if (ids.size() == 1 && !options.Due) return TOccasion::SelectByDayRange(first, last, ids.front());
-    // Several categories share the name, or the due events: keep the events of any of them, in order.
-    TEventOccurrenceList all = options.Due ? TOccasion::SelectDue(first) : TOccasion::SelectByDayRange(first, last);
+    if (ids.size() == 1) return TOccasion::SelectByDayRange(first, last, ids.front());
+    // Several categories share the name: keep the events of any of them, in order.
+    TEventOccurrenceList all = TOccasion::SelectByDayRange(first, last);
     std::erase_if(all, [&ids](const TEventOccurrence& o) { return !ids.contains(o.Event->CategoryId()); });
     return all;
+}
+
+// The events due on first, held compactly; the detail text only for the form that writes it.
+TDueEventList ReadDue(const TUpcomingOptions& options, const QDate& first, const QString& path)
+{
+    TDueEventList due = TOccasion::SelectDueEvents(first, options.Format == TUpcomingFormat::Json);
+    if (!options.Category) return due;
+    // The events of any category of that name, in order.
+    const QList<int> ids = CategoryIds(*options.Category, path);
+    std::erase_if(due, [&ids](const TDueEvent& e) { return !ids.contains(e.CategoryId); });
+    return due;
 }
 
 // Opens the data file read-only, waiting for a writer as long as the run allows.
@@ -219,13 +230,18 @@ int Run(const QStringList& arguments, const TUpcomingContext& context, QTextStre
         // Every read of the run sees one state of the file; the file is let go before
         // anything is written or sent.
         TEventOccurrenceList occurrences;
+        TDueEventList due;
         {
             TReadTransaction reading;
             // A missing column fails the reading itself.
             if (!HasEventTables()) throw NotMarluneDatabase(path);
-            occurrences = ReadSpan(options, first, path);
+            if (options.Due)
+                due = ReadDue(options, first, path);
+            else
+                occurrences = ReadSpan(options, first, path);
         }
-        items = MakeUpcomingList(occurrences, first, context.Today, err);
+        items = options.Due ? MakeUpcomingList(std::move(due), first, context.Today, err)
+                            : MakeUpcomingList(occurrences, first, context.Today, err);
     } catch (const EDataBaseError& e) {
         throw DatabaseError(e, path);
     }

@@ -55,8 +55,21 @@ int WidthOf(char32_t c)
 
 int DisplayWidth(const QString& text)
 {
+    // A unit outside the surrogates is its own code point and is measured as it stands,
+    // without making the text's code points; from the first surrogate on they are made.
     int width = 0;
-    for (const char32_t c : QStringView(text).toUcs4()) width += WidthOf(c);
+    const QStringView view(text);
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t u = view[i].unicode();
+        if (u < 0x80) {
+            ++width; // ASCII is never wide, never a mark and never a format character
+        } else if (QChar::isSurrogate(u)) {
+            for (const char32_t c : view.sliced(i).toUcs4()) width += WidthOf(c);
+            break;
+        } else {
+            width += WidthOf(u);
+        }
+    }
     return width;
 }
 

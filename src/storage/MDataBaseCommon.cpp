@@ -215,7 +215,9 @@ void TDbConnection::Connect()
             }
             // A reader asks for no journal mode and no foreign keys: both could need the
             // file to change. query_only guards against any write reaching the file.
-            database->exec("PRAGMA cache_size = 10000;");
+            // It keeps the engine's own small page cache: one run reads each page of its
+            // rows about once, and a larger cache would only allocate a fresh page for
+            // every page read.
             database->exec("PRAGMA query_only = ON;");
             return database;
         });

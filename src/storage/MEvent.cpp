@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -631,20 +633,48 @@ std::vector<QDate> TEvent::SelectDaysWithEvents(const QDate& first, const QDate&
     return days;
 }
 
-TEventOccurrenceList TEvent::SelectDue(const QDate& day)
-{
-    TEventOccurrenceList occurrences;
-    if (!day.isValid() || day > QDate(9999, 12, 31) || day < QDate(1, 1, 1)) return occurrences;
+namespace {
 
-    // The notice days of a row say how far its month-day may lie ahead: for each number of
-    // days n the rows with n notice days are looked up in the month-days of day .. day + n
-    // (two ranges over the year end), by one seek of the index on notice days and month-day.
-    // 365 and more reach every day: one statement reads them all, through the same index
-    // (the "+" keeps the engine from taking the month-day index, which would read every row).
-    auto withDays =
-        query::New(std::string(ListSql) + "WHERE notice_days = :NoticeDays AND date_ind BETWEEN :From AND :To;");
-    auto withAYear = query::New(std::string(ListSql) + "WHERE notice_days >= " + std::to_string(NoticeYear) +
+// The key of event_occasions joined to the due statements' events, for the kind of each.
+constexpr const char* KindJoin = "LEFT JOIN event_occasions ON event_occasions.event_id = events.id ";
+
+// The kind of the stored key a due statement read: no row (NULL) and a key this version
+// does not know are その他. Compared as the stored UTF-8 bytes, without making a text.
+TOccasionKind KindOfStoredKey(const SQLite::Column& column)
+{
+    if (column.isNull()) return TOccasionKind::Other;
+    static const std::vector<std::pair<QByteArray, TOccasionKind>> keys = [] {
+        std::vector<std::pair<QByteArray, TOccasionKind>> named;
+        for (const TOccasionKind kind : OccasionKindsInOrder)
+            if (kind != TOccasionKind::Other) named.emplace_back(OccasionKindKey(kind).toUtf8(), kind);
+        return named;
+    }();
+    const std::string_view stored(static_cast<const char*>(column.getBlob()), std::size_t(column.getBytes()));
+    for (const auto& [key, kind] : keys)
+        if (stored == std::string_view(key.constData(), std::size_t(key.size()))) return kind;
+    return TOccasionKind::Other;
+}
+
+// Whether the due statements can read the day: a day of the years 1 to 9999.
+bool IsDueReadable(const QDate& day) { return day.isValid() && day <= QDate(9999, 12, 31) && day >= QDate(1, 1, 1); }
+
+// Runs the due statements of the day and gives each due row to read with its due day and
+// its month-day, rule and notice days as read.
+// selectFrom is the statement up to its condition, with the columns date_ind,
+// non_leap_year_proc and notice_days among its columns.
+// The notice days of a row say how far its month-day may lie ahead: for each number of
+// days n the rows with n notice days are looked up in the month-days of day .. day + n
+// (two ranges over the year end), by one seek of the index on notice days and month-day.
+// 365 and more reach every day: one statement reads them all, through the same index
+// (the "+" keeps the engine from taking the month-day index, which would read every row).
+template <class TRead> void ReadDueRows(const QDate& day, const std::string& selectFrom, TRead read)
+{
+    auto withDays = query::New(selectFrom + "WHERE notice_days = :NoticeDays AND date_ind BETWEEN :From AND :To;");
+    auto withAYear = query::New(selectFrom + "WHERE notice_days >= " + std::to_string(NoticeYear) +
                                 " AND +date_ind BETWEEN :From AND :To;");
+    // Both statements have the same columns.
+    const int dateInd = withDays.getColumnIndex("date_ind"), proc = withDays.getColumnIndex("non_leap_year_proc"),
+              notice = withDays.getColumnIndex("notice_days");
     for (int days = 0; days <= NoticeYear; ++days) {
         TQuery& q = days < NoticeYear ? withDays : withAYear;
         const auto [start, end] = ClampSpan(day, day.addDays(days));
@@ -659,32 +689,126 @@ TEventOccurrenceList TEvent::SelectDue(const QDate& day)
             if (days < NoticeYear) query::BindInt(q, ":NoticeDays", days);
             query::BindInt(q, ":From", lowest);
             query::BindInt(q, ":To", highest);
-            for (auto& event : ReadList(q)) {
-                const QDate due =
-                    TNoticeRule::DueDay(day, event->StoredDateInd(), event->NonLeapYearProc(), event->NoticeDays());
+            // The rows of one seek come by month-day, many of them on one: the due day of the
+            // last month-day, rule and notice days read serves the rows after it that share them.
+            std::optional<std::tuple<int, int, int>> lastKey;
+            QDate due;
+            while (q.executeStep()) {
+                const std::tuple key{query::Int(q, dateInd), query::Int(q, proc), query::Int(q, notice)};
+                if (key != lastKey) {
+                    due = TNoticeRule::DueDay(day, std::get<0>(key), TEvent::IntToNonLeapYearProc(std::get<1>(key)),
+                                              std::get<2>(key));
+                    lastKey = key;
+                }
                 // A row reached by both ranges of a span over the year end is kept once.
-                if (due.isValid() && from <= due && due <= to) occurrences.push_back({due, std::move(event)});
+                if (due.isValid() && from <= due && due <= to) read(q, due, key);
             }
             q.reset();
         }
     }
-    // As the span lists sort: by the day, then the recorded date, then the category's position,
-    // the keys made once rather than at every comparison.
+}
+
+// Puts the due rows in the order of the span lists: by the day, then the recorded date, then
+// the category's position, the keys made once rather than at every comparison. keyOf gives
+// a row's day, recorded date, category id and id. The rows are moved into place where they
+// are, so that the list is held once.
+template <class TRows, class TKeyOf> void SortAsSpanLists(TRows& rows, TKeyOf keyOf)
+{
     QHash<int, int> position;
     for (const auto& category : TCategory::AllOrderBySortOrder()) position.insert(category->Id(), position.size());
-    using TKey = std::tuple<qint64, int, int, int>;
+    // Each key packed into two unsigned words that compare as the key does: the day's
+    // Julian day (positive for the years 1 to 9999) above the recorded date, the category's
+    // position above the id, the signed numbers with their sign bit flipped.
+    const auto word = [](quint32 high, int low) { return quint64(high) << 32 | (quint32(low) ^ 0x80000000u); };
+    using TKey = std::pair<quint64, quint64>;
     std::vector<std::pair<TKey, size_t>> order;
-    order.reserve(occurrences.size());
-    for (size_t i = 0; i < occurrences.size(); ++i) {
-        const TEvent& event = *occurrences[i].Event;
-        order.emplace_back(
-            TKey{occurrences[i].Day.toJulianDay(), event.Date(), position.value(event.CategoryId()), event.Id()}, i);
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto [day, date, categoryId, id] = keyOf(rows[i]);
+        order.emplace_back(TKey{word(quint32(day.toJulianDay()), date), word(quint32(position.value(categoryId)), id)},
+                           i);
     }
     std::sort(order.begin(), order.end());
-    TEventOccurrenceList sorted;
-    sorted.reserve(occurrences.size());
-    for (const auto& [key, i] : order) sorted.push_back(std::move(occurrences[i]));
-    return sorted;
+    // The place of each row, then each row swapped into its place until every place holds its own.
+    std::vector<size_t> place(rows.size());
+    for (size_t k = 0; k < order.size(); ++k) place[order[k].second] = k;
+    for (size_t i = 0; i < place.size(); ++i) {
+        while (place[i] != i) {
+            const size_t to = place[i];
+            std::swap(rows[i], rows[to]);
+            std::swap(place[i], place[to]);
+        }
+    }
+}
+
+} // namespace
+
+TEventOccurrenceList TEvent::SelectDue(const QDate& day, bool withKinds)
+{
+    TEventOccurrenceList occurrences;
+    if (!IsDueReadable(day)) return occurrences;
+
+    std::string sql = "SELECT events.*, categories.name, categories.sort_order";
+    if (withKinds) sql += ", event_occasions.kind";
+    sql += " FROM events JOIN categories ON events.category_id = categories.id ";
+    if (withKinds) sql += KindJoin;
+    std::optional<TColumns> columns;
+    int name = -1, kind = -1;
+    // Within one result a category id always joins the same name: decoded once per category.
+    QHash<int, QString> names;
+    ReadDueRows(day, sql, [&](TQuery& q, const QDate& due, const auto&) {
+        if (!columns) {
+            columns.emplace(q);
+            name = q.getColumnIndex("name");
+            if (withKinds) kind = q.getColumnIndex("kind");
+        }
+        auto event = std::make_unique<TEvent>();
+        event->ReadRow(q, *columns);
+        auto known = names.constFind(event->FCategoryId);
+        if (known == names.cend()) known = names.insert(event->FCategoryId, query::Text(q, name));
+        event->FCategoryName = *known;
+        occurrences.push_back(
+            {due, std::move(event), withKinds ? KindOfStoredKey(q.getColumn(kind)) : TOccasionKind::Other});
+    });
+    SortAsSpanLists(occurrences, [](const TEventOccurrence& o) {
+        return std::tuple{o.Day, o.Event->Date(), o.Event->CategoryId(), o.Event->Id()};
+    });
+    return occurrences;
+}
+
+TDueEventList TEvent::SelectDueEvents(const QDate& day, bool withContent, bool withKinds)
+{
+    TDueEventList rows;
+    if (!IsDueReadable(day)) return rows;
+
+    // The columns the lists write, by position.
+    enum { Id, Title, Date, DateInd, Proc, Notice, CategoryId, Name, Extra };
+    std::string sql = "SELECT events.id, events.title, events.date, events.date_ind, events.non_leap_year_proc, "
+                      "events.notice_days, events.category_id, categories.name";
+    const int content = withContent ? Extra : -1;
+    const int kind = withKinds ? Extra + (withContent ? 1 : 0) : -1;
+    if (withContent) sql += ", events.content";
+    if (withKinds) sql += ", event_occasions.kind";
+    sql += " FROM events JOIN categories ON events.category_id = categories.id ";
+    if (withKinds) sql += KindJoin;
+    QHash<int, QString> names;
+    ReadDueRows(day, sql, [&](TQuery& q, const QDate& due, const std::tuple<int, int, int>& key) {
+        TDueEvent& row = rows.emplace_back();
+        row.Day = due;
+        row.Id = query::Int(q, Id);
+        row.Title = query::Text(q, Title);
+        row.Date = query::Int(q, Date);
+        std::tie(row.StoredDateInd, std::ignore, row.NoticeDays) = key;
+        row.NonLeapYearProc = IntToNonLeapYearProc(std::get<1>(key));
+        row.CategoryId = query::Int(q, CategoryId);
+        auto known = names.constFind(row.CategoryId);
+        if (known == names.cend()) known = names.insert(row.CategoryId, query::Text(q, Name));
+        row.CategoryName = *known;
+        if (content >= 0) row.Content = query::Text(q, content);
+        if (kind >= 0) row.Kind = KindOfStoredKey(q.getColumn(kind));
+    });
+    SortAsSpanLists(rows, [](const TDueEvent& row) { return std::tuple{row.Day, row.Date, row.CategoryId, row.Id}; });
+    return rows;
 }
 
 void TEvent::Save()

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -136,6 +137,29 @@ struct TEventOccurrence {
 };
 using TEventOccurrenceList = std::vector<TEventOccurrence>;
 
+// One event due on a day, held compactly for a list of many reminders: what the lists write
+// of it, its category's name shared by the rows of that category, and its detail text only
+// when it was asked for.
+struct TDueEvent {
+    QDate Day; // the first day it falls on from the due day
+    int Id = -1;
+    int Date = 0;          // the full date as stored
+    int StoredDateInd = 0; // the month-day as the row holds it
+    TNonLeapYearProc NonLeapYearProc = TNonLeapYearProc::Skip;
+    int NoticeDays = 0;
+    int CategoryId = -1;
+    QString CategoryName;
+    QString Title;
+    QString Content; // empty unless read with the detail text
+    TOccasionKind Kind = TOccasionKind::Other;
+
+    // The faults of the stored row (TRowFault bits); its category row is there, as the due
+    // events are read with it.
+    unsigned RowFaults() const { return RowFaultsOf(false, Date, StoredDateInd); }
+};
+// Grown without moving the rows read before, as their number is not known ahead.
+using TDueEventList = std::deque<TDueEvent>;
+
 class TEvent : public TDataBaseCommon {
 public:
     TEvent() = default;
@@ -230,8 +254,13 @@ public:
     static std::vector<QDate> SelectDaysWithEvents(const QDate& first, const QDate& last);
     // The events due on the day (TNoticeRule), each with the first day it falls on from
     // there; sorted as SelectByDayRange. Reads only the rows whose notice days reach their
-    // month-day, through the index on notice days and month-day.
-    static TEventOccurrenceList SelectDue(const QDate& day);
+    // month-day, through the index on notice days and month-day. With withKinds each
+    // occurrence takes its kind from event_occasions, joined by the event's key in the
+    // same statements (the table must exist then).
+    static TEventOccurrenceList SelectDue(const QDate& day, bool withKinds = false);
+    // The same events held compactly, in the same order: the columns the lists write, the
+    // detail text only with withContent, the kind as SelectDue gives it.
+    static TDueEventList SelectDueEvents(const QDate& day, bool withContent, bool withKinds);
 
     // Inserts this event as a new row and reads the row back, both in one unit of work
     // (nested in the caller's, when one is open): a failure stores nothing and leaves

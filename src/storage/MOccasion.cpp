@@ -147,19 +147,6 @@ void TOccasion::ReadKinds(int from, int to, TOccasionKinds& kinds)
     while (q.executeStep()) kinds.Set(query::Int(q, 0), OccasionKindOfKey(query::Text(q, 1)));
 }
 
-void TOccasion::ReadKindsOf(const TEventOccurrenceList& occurrences, TOccasionKinds& kinds)
-{
-    if (occurrences.empty() || !HasOccasionTable()) return;
-    // The due events of a day are spread over as many month-days as the notice days reach:
-    // one lookup by key per listed event costs what the list holds, never the events between.
-    auto q = query::New("SELECT kind FROM event_occasions WHERE event_id = :EventId;");
-    for (const auto& occurrence : occurrences) {
-        query::BindInt(q, ":EventId", occurrence.Event->Id());
-        if (q.executeStep()) kinds.Set(occurrence.Event->Id(), OccasionKindOfKey(query::Text(q, 0)));
-        q.reset();
-    }
-}
-
 TEventList TOccasion::SelectMemorialsRecordedBetween(int fromDate, int toDate)
 {
     if (!HasOccasionTable()) return {};
@@ -276,15 +263,17 @@ TEventOccurrenceList TOccasion::SelectByDayRange(const QDate& first, const QDate
 
 TEventOccurrenceList TOccasion::SelectDue(const QDate& day)
 {
-    TEventOccurrenceList occurrences;
-    TOccasionKinds kinds;
-    {
-        const TReadTransaction reading;
-        occurrences = TEvent::SelectDue(day);
-        ReadKindsOf(occurrences, kinds);
-    }
-    for (auto& occurrence : occurrences) occurrence.Kind = kinds.Kind(occurrence.Event->Id());
-    return occurrences;
+    // The kinds are joined into the due statements by the event's key: the due events of a
+    // day are spread over as many month-days as the notice days reach, so each finds its
+    // kind in the pass that reads it, never among the events between.
+    const TReadTransaction reading;
+    return TEvent::SelectDue(day, HasOccasionTable());
+}
+
+TDueEventList TOccasion::SelectDueEvents(const QDate& day, bool withContent)
+{
+    const TReadTransaction reading;
+    return TEvent::SelectDueEvents(day, withContent, HasOccasionTable());
 }
 
 std::vector<QDate> TOccasion::SelectDaysWithEvents(const QDate& first, const QDate& last)

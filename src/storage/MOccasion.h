@@ -81,6 +81,9 @@ public:
     // TEvent::SelectDue's occurrences, each with its kind and the text of its day; read in one
     // read transaction. A memorial's one-off days are no reminders and are not among them.
     static TEventOccurrenceList SelectDue(const QDate& day);
+    // The same reminders held compactly (TEvent::SelectDueEvents), each with its kind, for a
+    // list that writes many rows; the detail text only with withContent.
+    static TDueEventList SelectDueEvents(const QDate& day, bool withContent);
 
     // TEvent::SelectDaysWithEvents's days and the days in the same span on which a memorial's
     // one-off day falls, in order, each once: a day is marked exactly when its list shows
@@ -93,8 +96,6 @@ public:
 
 private:
     static void ReadKinds(int from, int to, TOccasionKinds& kinds);
-    // The kinds of the listed events, each looked up by its id.
-    static void ReadKindsOf(const TEventOccurrenceList& occurrences, TOccasionKinds& kinds);
     // The one-off days within first..last of memorials of the category (-1 for every one).
     static TEventOccurrenceList SelectOneOffDays(const QDate& first, const QDate& last, int categoryId);
 };

@@ -30,6 +30,10 @@ TEST(DisplayWidth, WideAndFullwidthCharactersTakeTwoColumnsMarksNone)
          2},                  // invisible format characters
         {u"\xfffd", 1},       // the replacement character of the outputs
         {u"\xff60\xff61", 3}, // the last fullwidth form, then a half-width one
+        // narrow and wide among pairs of the other planes, a combining mark after a pair
+        {u"a家\U0001F382b\U00020B9F\x301"
+         u"c",
+         9},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);

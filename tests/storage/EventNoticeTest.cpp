@@ -121,6 +121,13 @@ std::vector<std::pair<int, int>> Falls(const TEventOccurrenceList& occurrences)
     return falls;
 }
 
+std::vector<std::pair<int, int>> Falls(const TDueEventList& events)
+{
+    std::vector<std::pair<int, int>> falls;
+    for (const auto& e : events) falls.emplace_back(Ymd(e.Day), e.Id);
+    return falls;
+}
+
 // Collects the text of every statement the connection runs.
 int CollectStatement(unsigned, void* context, void* statement, void*)
 {
@@ -146,6 +153,7 @@ TEST_F(EventNoticeTest, TheDueEventsOfADayAreTheRuleAppliedToEveryEventInTheSpan
         }
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(Falls(TEvent::SelectDue(day)), expected);
+        EXPECT_EQ(Falls(TEvent::SelectDueEvents(day, false, false)), expected);
     }
 }
 
@@ -154,7 +162,11 @@ TEST_F(EventNoticeTest, TheDueEventsAreReadThroughTheNoticeDaysIndexNeverByAScan
     std::vector<std::string> statements;
     sqlite3* handle = Db().getHandle();
     sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, CollectStatement, &statements);
+    // Every reader of the due events: with and without the kinds joined, whole or compact.
     (void)TEvent::SelectDue(QDate(2025, 12, 20));
+    (void)TEvent::SelectDue(QDate(2025, 12, 20), true);
+    (void)TEvent::SelectDueEvents(QDate(2025, 12, 20), true, true);
+    (void)TEvent::SelectDueEvents(QDate(2025, 12, 20), false, false);
     sqlite3_trace_v2(handle, 0, nullptr, nullptr);
     std::sort(statements.begin(), statements.end());
     statements.erase(std::unique(statements.begin(), statements.end()), statements.end());
@@ -173,5 +185,6 @@ TEST_F(EventNoticeTest, TheDueEventsAreReadThroughTheNoticeDaysIndexNeverByAScan
         EXPECT_EQ(steps.filter(scan), QStringList());
         ++searched;
     }
-    EXPECT_EQ(searched, 2);
+    // The statement for the notice days below a year and the one for a year, of each reader.
+    EXPECT_EQ(searched, 8);
 }

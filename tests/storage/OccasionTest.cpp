@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -358,4 +360,60 @@ TEST_F(OccasionTest, TheDueEventsOfADayCarryTheirKindsAndTheTextOfTheirDay)
 
     EXPECT_EQ(Listed(TOccasion::SelectDue(QDate(2024, 12, 30))),
               (QStringList{"2024-12-30 結婚:25周年 銀婚式", "2024-12-31 開店:10年", "2025-01-01 母:満75歳"}));
+}
+
+TEST_F(OccasionTest, TheCompactDueEventsAreTheDueOccurrencesFieldForField)
+{
+    // Every kind, a key this version does not know, no kind, a detail text, a month-day the
+    // row holds against its date, 29 February by its rule, in two categories.
+    const int mother = Add(1950, 1, 1, "母", TOccasionKind::Birthday);
+    const int wedding = Add(1999, 12, 30, "結婚", TOccasionKind::Wedding, work);
+    const int grandfather = Add(2010, 1, 5, "祖父", TOccasionKind::Memorial);
+    const int shop = Add(2014, 12, 31, "開店", TOccasionKind::Anniversary, work);
+    const int leap = Add(2000, 2, 29, "閏", TOccasionKind::Birthday, family, 2);
+    const int unknown = db.AddEvent(2001, 1, 2, QStringLiteral("未知"), work);
+    const int plain = db.AddEvent(2002, 3, 1, QStringLiteral("なし"), family);
+    db.Connection().ExecSQL(
+        ("INSERT INTO event_occasions (event_id, kind) VALUES (" + std::to_string(unknown) + ", 'someday');").c_str());
+    db.Connection().ExecSQL(
+        ("UPDATE events SET content = '詳しく', date_ind = 102 WHERE id = " + std::to_string(grandfather) + ";")
+            .c_str());
+    for (const auto& [id, days] :
+         {std::pair{mother, 3}, {wedding, 0}, {grandfather, 7}, {shop, 1}, {leap, 30}, {unknown, 365}, {plain, 2}})
+        db.Connection().ExecSQL(
+            ("UPDATE events SET notice_days = " + std::to_string(days) + " WHERE id = " + std::to_string(id) + ";")
+                .c_str());
+
+    for (const QDate& day : {QDate(2024, 12, 30), QDate(2025, 2, 27), QDate(2025, 1, 2), QDate(2027, 12, 31)}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const TEventOccurrenceList occurrences = TOccasion::SelectDue(day);
+        ASSERT_FALSE(occurrences.empty());
+        for (const bool withContent : {true, false}) {
+            const TDueEventList events = TOccasion::SelectDueEvents(day, withContent);
+            ASSERT_EQ(events.size(), occurrences.size());
+            for (std::size_t i = 0; i < events.size(); ++i) {
+                const TDueEvent& e = events[i];
+                const TEvent& o = *occurrences[i].Event;
+                SCOPED_TRACE(o.Title().toStdString());
+                EXPECT_EQ(e.Day, occurrences[i].Day);
+                EXPECT_EQ(e.Kind, occurrences[i].Kind);
+                EXPECT_EQ(std::tuple(e.Id, e.Date, e.StoredDateInd, e.NonLeapYearProc, e.NoticeDays, e.CategoryId),
+                          std::tuple(o.Id(), o.Date(), o.StoredDateInd(), o.NonLeapYearProc(), o.NoticeDays(),
+                                     o.CategoryId()));
+                EXPECT_EQ(e.CategoryName, o.CategoryName());
+                EXPECT_EQ(e.Title, o.Title());
+                EXPECT_EQ(e.Content, withContent ? o.Content() : QString());
+                EXPECT_EQ(e.RowFaults(), o.RowFaults());
+            }
+        }
+    }
+    // The kinds as stored; the unknown key and the event without a row are その他.
+    std::map<QString, TOccasionKind> kinds;
+    for (const auto& e : TOccasion::SelectDueEvents(QDate(2024, 12, 30), false)) kinds[e.Title] = e.Kind;
+    EXPECT_EQ(kinds,
+              (std::map<QString, TOccasionKind>{{"母", TOccasionKind::Birthday},
+                                                {"結婚", TOccasionKind::Wedding},
+                                                {"祖父", TOccasionKind::Memorial},
+                                                {"開店", TOccasionKind::Anniversary},
+                                                {"未知", TOccasionKind::Other}}));
 }
