@@ -5,8 +5,13 @@
 #include "support/RadicaleServer.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -355,11 +360,25 @@ TEST(DavClientTls, RefusesASelfSignedCertificateUnlessItsHashIsTrusted)
 // never sent, so the client waits.
 class TStandInServer : public QObject {
 public:
-    explicit TStandInServer(QList<QByteArray> answers) : FAnswers(std::move(answers))
+    // tls: the certificate and key to serve HTTPS with; none: plain HTTP.
+    explicit TStandInServer(QList<QByteArray> answers, const TRadicaleServer* tls = nullptr)
+        : FAnswers(std::move(answers)), FTls(tls != nullptr)
     {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+        if (!tls) {
+            FServer = std::make_unique<QTcpServer>();
+        } else {
+            auto server = std::make_unique<QSslServer>();
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(QSslCertificate::fromPath(tls->CertificatePath()).value(0));
+            QFile key(tls->KeyPath());
+            key.open(QIODevice::ReadOnly);
+            configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+            server->setSslConfiguration(configuration);
+            FServer = std::move(server);
+        }
+        FServer->listen(QHostAddress::LocalHost, 0);
+        connect(FServer.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = FServer->nextPendingConnection()) {
                 socket->setParent(this);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(*socket); });
             }
@@ -367,7 +386,8 @@ public:
     }
     QUrl Url(const QString& path = QStringLiteral("/cal/")) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(FServer.serverPort()).arg(path));
+        return QUrl(
+            QStringLiteral("%1://127.0.0.1:%2%3").arg(FTls ? u"https" : u"http").arg(FServer->serverPort()).arg(path));
     }
     QList<QByteArray> Requests;
 
@@ -388,8 +408,9 @@ private:
         if (!answer.isEmpty()) socket.write(answer);
     }
 
-    QTcpServer FServer;
+    std::unique_ptr<QTcpServer> FServer;
     QList<QByteArray> FAnswers;
+    bool FTls;
     std::map<QTcpSocket*, QByteArray> FBuffers;
 };
 
@@ -475,6 +496,36 @@ TEST(DavClientStandIn, ConditionalWritesCarryTheETagAndGiveTheNewOne)
     ASSERT_EQ(server.Requests.size(), 2);
     EXPECT_TRUE(server.Requests[1].startsWith("DELETE /cal/x.ics HTTP/1.1"));
     EXPECT_TRUE(server.Requests[1].contains("If-Match: \"e-7\"\r\n"));
+}
+
+TEST(DavClientStandIn, FollowsARedirectOnTheServerButNeverFromHttpsToHttp)
+{
+    const QByteArray multistatus =
+        Answer("207 Multi-Status", "Content-Type: application/xml\r\n", R"(<D:multistatus xmlns:D="DAV:"/>)");
+    QNetworkAccessManager network;
+    {
+        TStandInServer server({Answer("301 Moved Permanently", "Location: /moved/\r\n", {}), multistatus});
+        TDavClient client(network, TDavAccount{server.Url(), {}, u"anna"_qs, u"pw"_qs, {}});
+        const TListed listed = List(client);
+        EXPECT_TRUE(listed.Status.Ok()) << listed.Status.Message.toStdString();
+        ASSERT_EQ(server.Requests.size(), 2);
+        EXPECT_TRUE(server.Requests[1].startsWith("PROPFIND /moved/ HTTP/1.1\r\n"));
+        EXPECT_TRUE(server.Requests[1].contains("Authorization: Basic "));
+        EXPECT_EQ(client.RequestsSent(), 2);
+    }
+    // An HTTPS server (trusted by its hash) that sends the client to plain HTTP: the
+    // password would travel in clear, so the client stops before it asks there.
+    TRadicaleServer certificate;
+    QString error;
+    ASSERT_TRUE(certificate.MakeCertificate(&error)) << error.toStdString();
+    TStandInServer plain({multistatus});
+    TStandInServer secure({Answer("302 Found", "Location: " + plain.Url().toEncoded() + "\r\n", {})}, &certificate);
+    TDavClient client(network, TDavAccount{secure.Url(), {}, u"anna"_qs, u"pw"_qs, certificate.CertificateSha256()});
+    const TListed listed = List(client);
+    EXPECT_EQ(listed.Status.Failure, EDavFailure::Other);
+    EXPECT_TRUE(listed.Status.Message.contains(u"安全でない転送先"_qs)) << listed.Status.Message.toStdString();
+    EXPECT_EQ(secure.Requests.size(), 1);
+    EXPECT_TRUE(plain.Requests.isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // propstat and per response) and what it must refuse without reading half of it.
 #include "caldav/UDavResponse.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +112,24 @@ TEST(DavResponseReader, NormalizesETagsAndStatusLines)
         {"HTTP/1.1 2000 OK", 0},  {"HTTP/1.1 ２００ OK", 0},       {"garbage", 0},
     };
     for (const auto& l : lines) EXPECT_EQ(StatusLineCode(QString::fromUtf8(l.line)), l.code) << l.line;
+}
+
+// The fuzz target's seeds are answers the reader takes whole: a seed that no longer reads
+// would start the fuzzing at the refusal of the root element.
+TEST(DavResponseReader, ReadsTheSeedsOfItsFuzzTarget)
+{
+    const QDir seeds(QStringLiteral(MARLUNE_DAV_RESPONSE_SEEDS));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        QString error;
+        const auto read = ReadMultiStatus(bytes, &error);
+        EXPECT_TRUE((read && !read->Responses.empty()) || !ReadDavErrorConditions(bytes).isEmpty())
+            << name.toStdString() << ": " << error.toStdString();
+    }
 }
 
 } // namespace

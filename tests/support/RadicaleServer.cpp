@@ -44,6 +44,8 @@ TRadicaleServer::~TRadicaleServer() { Stop(); }
 
 QString TRadicaleServer::CertificatePath() const { return FFolder.filePath(QStringLiteral("cert.pem")); }
 
+QString TRadicaleServer::KeyPath() const { return FFolder.filePath(QStringLiteral("key.pem")); }
+
 bool TRadicaleServer::WriteFolder(QString* error)
 {
     if (!FFolder.isValid()) {
@@ -58,8 +60,7 @@ bool TRadicaleServer::WriteFolder(QString* error)
         return false;
     QByteArray config = "[server]\nhosts = 127.0.0.1:" + QByteArray::number(FPort) + "\n";
     if (FOptions.Tls) {
-        config += "ssl = True\ncertificate = " + CertificatePath().toUtf8() +
-            "\nkey = " + FFolder.filePath(QStringLiteral("key.pem")).toUtf8() + "\n";
+        config += "ssl = True\ncertificate = " + CertificatePath().toUtf8() + "\nkey = " + KeyPath().toUtf8() + "\n";
     }
     config += "[auth]\ntype = htpasswd\nhtpasswd_filename = " + FFolder.filePath(QStringLiteral("users")).toUtf8() +
         "\nhtpasswd_encryption = plain\n"
@@ -83,8 +84,8 @@ bool TRadicaleServer::MakeCertificate(QString* error)
                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
                    QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                    QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
-                   FFolder.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), CertificatePath()});
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), KeyPath(),
+                   QStringLiteral("-out"), CertificatePath()});
     if (!openssl.waitForFinished(30'000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
         if (error) *error = QStringLiteral("openssl failed: ") + QString::fromUtf8(openssl.readAll());
         return false;

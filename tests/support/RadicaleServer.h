@@ -47,14 +47,17 @@ public:
     // device's write would leave it.
     void WriteItem(const QString& calendar, const QString& fileName, const QByteArray& body);
 
+    // Makes the self-signed certificate of 127.0.0.1 and its key in the folder (Start
+    // does so with TLS); other servers of a test may serve it too.
+    bool MakeCertificate(QString* error = nullptr);
     // The self-signed certificate's SHA-256 in hex (TLS only).
     QByteArray CertificateSha256() const { return FCertificateSha256; }
     QString CertificatePath() const;
+    QString KeyPath() const;
     QString Folder() const { return FFolder.path(); }
 
 private:
     bool WriteFolder(QString* error);
-    bool MakeCertificate(QString* error);
     bool WaitUntilAnswering(QString* error);
 
     TOptions FOptions;
