@@ -201,7 +201,9 @@ void BM_VdirsyncerUpload(benchmark::State& state)
         QFile file(work.filePath(QStringLiteral("config")));
         if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) throw std::runtime_error("config");
         file.close();
-        const QStringList withConfig{QStringLiteral("--config"), file.fileName()};
+        // Only its warnings: a line per item would be written and read in the timed run.
+        const QStringList withConfig{QStringLiteral("--verbosity"), QStringLiteral("WARNING"),
+                                     QStringLiteral("--config"), file.fileName()};
         benchmeasure::TStopwatch discover;
         if (Run(QStringLiteral("vdirsyncer"), withConfig + QStringList{QStringLiteral("discover")}) != 0)
             throw std::runtime_error("vdirsyncer discover failed");
