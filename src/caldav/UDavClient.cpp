@@ -225,6 +225,11 @@ public:
         FReply->setParent(this);
         FCertificateRefused = false;
         connect(FReply.get(), &QNetworkReply::sslErrors, this, &TDavJob::SslErrors);
+        connect(FReply.get(), &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (received <= FClient.FAnswerLimit && total <= FClient.FAnswerLimit) return;
+            FTooLarge = true;
+            FReply->abort();
+        });
         connect(FReply.get(), &QNetworkReply::finished, this, &TDavJob::Finished);
     }
 
@@ -262,6 +267,12 @@ private:
         answer.Url = FRequest.Url;
         answer.HttpStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QString host = Host(FRequest.Url);
+        if (FTooLarge) {
+            answer.Status = DavFailure(EDavFailure::MalformedResponse, answer.HttpStatus, host,
+                                       QStringLiteral("応答が大きすぎます。"));
+            Complete(answer);
+            return;
+        }
         if (answer.HttpStatus == 0) {
             answer.Status = TransportFailure(reply.error(), FTimedOut, FCertificateRefused, host, reply.errorString());
             Complete(answer);
@@ -307,6 +318,7 @@ private:
     int FRedirects = 0;
     bool FTimedOut = false;
     bool FCertificateRefused = false;
+    bool FTooLarge = false;
 };
 
 TDavClient::TDavClient(QNetworkAccessManager& network, TDavAccount account, QObject* parent)

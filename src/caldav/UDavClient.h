@@ -32,6 +32,8 @@ struct TDavCalendar {
     QString DisplayName;
 };
 
+// A call still running when the client is destroyed ends with it, without its answer: the
+// client lives as long as the sync or the dialog that uses it.
 class TDavClient : public QObject, public TCalendarServer {
     Q_OBJECT
 
@@ -65,6 +67,9 @@ public:
     const TDavAccount& Account() const { return FAccount; }
     // The longest a request may take from its start to its answer (60 seconds unless set).
     void SetTimeout(std::chrono::milliseconds timeout) { FTimeout = timeout; }
+    // The largest answer the client reads (64 MiB unless set); a larger one is refused as
+    // unreadable rather than held in memory.
+    void SetAnswerLimit(qint64 bytes) { FAnswerLimit = bytes; }
     // The most hrefs one calendar-multiget asks for.
     static constexpr int FetchBatchSize = 100;
 
@@ -83,6 +88,7 @@ private:
     TDavAccount FAccount;
     QByteArray FTrustedDigest; // the trusted certificate's 32 bytes
     std::chrono::milliseconds FTimeout{60'000};
+    qint64 FAnswerLimit = qint64(64) << 20;
     int FRequestsSent = 0;
     QByteArray FUntrustedCertificate;
     QString FUntrustedCertificateText;

@@ -287,7 +287,7 @@ TEST_F(DavClientRadicale, FetchesManyItemsInBatchesAndLeavesOutTheMissing)
 TEST_F(DavClientRadicale, NamesWhatFailedInJapanese)
 {
     Server->MakeCalendar(QStringLiteral("failures"));
-    TRadicaleServer down; // chosen a port, never started: nobody listens there
+    // A port the system just gave a listener that is closed again: nobody listens there.
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const QUrl nobody(QStringLiteral("http://127.0.0.1:%1/anna/failures/").arg(probe.serverPort()));
@@ -441,12 +441,17 @@ TEST(DavClientStandIn, NamesTheFailuresOfAnswersRadicaleNeverGives)
         {"XML of another kind", Answer("207 Multi-Status", dav, "<D:prop xmlns:D=\"DAV:\"/>"),
          EDavFailure::MalformedResponse, 207, "読み取れません"},
         {"no answer in time", QByteArray(), EDavFailure::Timeout, 0, "時間内に応答がありません"},
+        {"an answer too large to hold",
+         Answer("207 Multi-Status", dav,
+                "<D:multistatus xmlns:D=\"DAV:\">" + QByteArray(200'000, ' ') + "</D:multistatus>"),
+         EDavFailure::MalformedResponse, 207, "大きすぎます"},
     };
     for (const auto& c : cases) {
         TStandInServer server({c.answer});
         QNetworkAccessManager network;
         TDavClient client(network, TDavAccount{server.Url(), {}, u"anna"_qs, u"pw"_qs, {}});
         client.SetTimeout(std::chrono::milliseconds(500));
+        client.SetAnswerLimit(100'000);
         const TListed listed = List(client);
         EXPECT_EQ(listed.Status.Failure, c.failure) << c.name;
         EXPECT_EQ(listed.Status.HttpStatus, c.http) << c.name;
