@@ -29,7 +29,14 @@
 
 namespace {
 
-constexpr int ItemCount = 10'000;
+// 10,000 unless MARLUNE_BENCH_CALDAV_ITEMS names another count: Radicale checks a new
+// item's UID against every item of the calendar, so an upload's time grows with the
+// square of the count, and a short run on a busy machine may want fewer.
+const int ItemCount = [] {
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("MARLUNE_BENCH_CALDAV_ITEMS", &ok);
+    return ok && count > 0 ? count : 10'000;
+}();
 // Requests the client keeps in flight: the access manager's connections to one host.
 constexpr int InFlight = 6;
 
@@ -216,7 +223,7 @@ void BM_VdirsyncerUpload(benchmark::State& state)
         Seconds["vdirsyncer sync"] = sync.Seconds();
 
         state.PauseTiming();
-        if (CountItems(network, calendar) != ItemCount) throw std::runtime_error("vdirsyncer left items out");
+        if (CountItems(network, calendar) != size_t(ItemCount)) throw std::runtime_error("vdirsyncer left items out");
         state.ResumeTiming();
     }
 }
@@ -251,7 +258,7 @@ void BM_DavClientUpload(benchmark::State& state)
         state.counters["requests"] = client.RequestsSent();
 
         state.PauseTiming();
-        if (failed > 0 || CountItems(network, calendar) != ItemCount)
+        if (failed > 0 || CountItems(network, calendar) != size_t(ItemCount))
             throw std::runtime_error("the client left items out");
         state.ResumeTiming();
     }
