@@ -75,12 +75,15 @@ case "$cmd" in
   fuzz)
     install_packages tools/debian-packages.txt tools/debian-packages-fuzz.txt
     configure build/fuzz Debug -DMARLUNE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DMARLUNE_TESTS=OFF
-    cmake --build build/fuzz -j "$(nproc)" --target fuzz_csv_import fuzz_ics_import fuzz_vcf_import
+    cmake --build build/fuzz -j "$(nproc)" --target fuzz_csv_import fuzz_ics_import fuzz_vcf_import fuzz_dav_response
     secs=${2:-60}
     for f in build/fuzz/fuzz/fuzz_*; do
       [ -f "$f" ] && [ -x "$f" ] || continue
       mkdir -p "build/fuzz/corpus/$(basename "$f")"
-      "$f" -max_total_time="$secs" "build/fuzz/corpus/$(basename "$f")"
+      # A target's seeds (fuzz/seeds/<target>), when it has some, start its corpus.
+      seeds=()
+      [ -d "fuzz/seeds/$(basename "$f")" ] && seeds=("fuzz/seeds/$(basename "$f")")
+      "$f" -max_total_time="$secs" "build/fuzz/corpus/$(basename "$f")" "${seeds[@]}"
     done
     ;;
   package)
