@@ -223,9 +223,20 @@ void BM_BareDayQuery(benchmark::State& state)
 }
 BENCHMARK(BM_BareDayQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A round: every day of Days twice, switched to and painted, then read by the bare statements.
+// Another day on the calendar's page of day: picking day from there is a day switch alone,
+// without the page turn that marks the new month's days.
+QDate SamePageDay(const QDate& day) { return day.day() == 15 ? day.addDays(1) : QDate(day.year(), day.month(), 15); }
+
+// A round: every day of Days twice, switched to and painted, then read by the bare
+// statements. With page_turn=0 the calendar first shows another day of the day's page
+// and the bare statements first read that day (neither measured: both sides then start
+// from the same state of the caches), so that the measure is picking a day on the shown
+// page; with
+// page_turn=1 every switch also turns the page, as Days lie in other months, and the
+// measure includes marking the new page's days, which the bare statements do not read.
 void BM_DaySwitchBesideBareQuery(benchmark::State& state)
 {
+    const bool pageTurn = state.range(0) != 0;
     Home();
     TQtPlatform platform;
     TfrmMain window(platform);
@@ -233,11 +244,20 @@ void BM_DaySwitchBesideBareQuery(benchmark::State& state)
     auto* calendar = window.findChild<QCalendarWidget*>(QStringLiteral("calDate"));
     auto* grid = window.findChild<QTableView*>(QStringLiteral("grdEvent"));
     sqlite3* db = OpenBare();
+    TCost onPage, bareOnPage;
     AlternatingRounds(
         state,
         [&] {
             for (int pass = 0; pass < 2; ++pass) {
                 for (const QDate& day : Days) {
+                    if (!pageTurn) {
+                        const TCost turn = Measure([&] {
+                            calendar->setSelectedDate(SamePageDay(day));
+                            grid->viewport()->repaint();
+                        });
+                        onPage.Wall += turn.Wall;
+                        onPage.Cpu += turn.Cpu;
+                    }
                     calendar->setSelectedDate(day);
                     grid->viewport()->repaint();
                 }
@@ -245,13 +265,27 @@ void BM_DaySwitchBesideBareQuery(benchmark::State& state)
         },
         [&] {
             for (int pass = 0; pass < 2; ++pass) {
-                for (const QDate& day : Days) benchmark::DoNotOptimize(BareDayRows(db, day));
+                for (const QDate& day : Days) {
+                    if (!pageTurn) {
+                        const TCost read =
+                            Measure([&] { benchmark::DoNotOptimize(BareDayRows(db, SamePageDay(day))); });
+                        bareOnPage.Wall += read.Wall;
+                        bareOnPage.Cpu += read.Cpu;
+                    }
+                    benchmark::DoNotOptimize(BareDayRows(db, day));
+                }
             }
-        });
+        },
+        &onPage, &bareOnPage);
     sqlite3_close(db);
     window.close();
 }
-BENCHMARK(BM_DaySwitchBesideBareQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DaySwitchBesideBareQuery)
+    ->ArgName("page_turn")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // From creating the main window (open the database, read the settings, load today)
 // until it has been shown and painted.
