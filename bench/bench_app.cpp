@@ -135,7 +135,8 @@ void AlternatingRounds(benchmark::State& state, TWork work, TBare bare, TCost* e
 }
 
 // The memorials whose one-off days fall within first..last, through a bare statement on the
-// index of the recorded date; gives the bytes read.
+// index of the recorded date; gives the bytes read. As the program reads them: a span shorter
+// than the days between the two one-off days reads the two spans of recorded dates apart.
 long ReadOneOffRows(sqlite3* db, const QDate& first, const QDate& last)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -146,11 +147,19 @@ long ReadOneOffRows(sqlite3* db, const QDate& first, const QDate& last)
                        "date ASC, sort_order ASC, events.id ASC;",
                        -1, &stmt, nullptr);
     const auto full = [](const QDate& day) { return FullDate(day.year(), day.month(), day.day()); };
-    sqlite3_bind_int(stmt, 1, full(first.addDays(-99)));
-    sqlite3_bind_int(stmt, 2, full(last.addDays(-48)));
+    std::vector<std::pair<QDate, QDate>> spans;
+    if (last.addDays(-99) < first.addDays(-48))
+        spans = {{first.addDays(-99), last.addDays(-99)}, {first.addDays(-48), last.addDays(-48)}};
+    else
+        spans = {{first.addDays(-99), last.addDays(-48)}};
     long bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
+    for (const auto& [from, to] : spans) {
+        sqlite3_bind_int(stmt, 1, full(from));
+        sqlite3_bind_int(stmt, 2, full(to));
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
+        }
+        sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
     return bytes;

@@ -177,8 +177,25 @@ TEventOccurrenceList TOccasion::SelectOneOffDays(const QDate& first, const QDate
     TEventOccurrenceList days;
     if (!first.isValid() || !last.isValid() || last < first) return days;
     const auto fullDate = [](const QDate& day) { return FullDate(day.year(), day.month(), day.day()); };
-    const QDate from = first.addDays(-LastOneOffDaysAfter), to = last.addDays(-FirstOneOffDaysAfter);
-    for (auto& event : SelectMemorialsRecordedBetween(fullDate(from), fullDate(to))) {
+    // The memorials recorded where a one-off day of the span can fall. For a span shorter
+    // than the days between the first and the last one-off day (a day list's one day, a
+    // month of marks) these are two spans of recorded dates, read apart, so that the
+    // memorials recorded between them are not read at all; the earlier one first, which
+    // keeps the order of recorded dates.
+    static_assert(MemorialOneOffDays.size() == 2 && MemorialOneOffDays[0].DaysAfter == FirstOneOffDaysAfter &&
+                  MemorialOneOffDays[1].DaysAfter == LastOneOffDaysAfter);
+    TEventList memorials;
+    if (last.addDays(-LastOneOffDaysAfter) < first.addDays(-FirstOneOffDaysAfter)) {
+        memorials = SelectMemorialsRecordedBetween(fullDate(first.addDays(-LastOneOffDaysAfter)),
+                                                   fullDate(last.addDays(-LastOneOffDaysAfter)));
+        for (auto& event : SelectMemorialsRecordedBetween(fullDate(first.addDays(-FirstOneOffDaysAfter)),
+                                                          fullDate(last.addDays(-FirstOneOffDaysAfter))))
+            memorials.push_back(std::move(event));
+    } else {
+        memorials = SelectMemorialsRecordedBetween(fullDate(first.addDays(-LastOneOffDaysAfter)),
+                                                   fullDate(last.addDays(-FirstOneOffDaysAfter)));
+    }
+    for (auto& event : memorials) {
         if (categoryId != -1 && event->CategoryId() != categoryId) continue;
         const QDate recorded = DateOfFullDate(event->Date());
         if (!recorded.isValid()) continue;
