@@ -8,7 +8,8 @@
 // The day switch and the window are also measured in alternating rounds with their bare
 // statements (a busy machine then slows both alike), giving the median of the rounds'
 // ratios of wall-clock and of CPU time (targets: at most 1.2); start-up is measured in
-// alternating rounds at 1,000,000 and at 0 events (target: at most 1.2).
+// alternating rounds at 1,000,000 and at 0 events, inside this process and as a whole
+// process of the program's own start-up code (target: at most 1.2).
 #include "app/FMain.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
@@ -28,8 +29,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -352,6 +360,71 @@ void BM_StartUpFullBesideEmpty(benchmark::State& state)
         &closing, &emptyClosing);
 }
 BENCHMARK(BM_StartUpFullBesideEmpty)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One run of the start-up probe (the program's own start-up, ending once its main window has
+// painted its first frame) in the home in use, as a whole process: wall-clock seconds from
+// starting it to its end, and its CPU seconds. The probe inherits the platform: offscreen,
+// or xcb when the benchmarks run with QT_QPA_PLATFORM=xcb (under Xvfb, say).
+std::optional<TCost> StartUpProcess()
+{
+    char program[] = MARLUNE_STARTUP_PROBE;
+    char* const argv[] = {program, nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    // Qt's notes of the platform on stderr are not part of the measure.
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const benchmeasure::TStopwatch watch;
+    pid_t child = 0;
+    const int refused = posix_spawn(&child, program, &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (refused != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return std::nullopt;
+    const double wall = watch.Seconds();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return TCost{wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// Start-up to the shown window as a whole process at 1,000,000 events beside 0 events, in
+// alternating rounds; the ratios are 1,000,000 to 0, of wall-clock and of CPU seconds.
+void BM_StartUpProcessFullBesideEmpty(benchmark::State& state)
+{
+    // The program makes its database on the first start, and the files are read once
+    // before the rounds, as the program's files are read on a machine that ran it before.
+    for (TBenchHome& (*home)() : {EmptyHome, Home}) {
+        home();
+        if (!StartUpProcess()) {
+            state.SkipWithError("the start-up probe did not show its window");
+            return;
+        }
+    }
+    std::vector<double> wallRatios, cpuRatios, full, empty;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            Home();
+            const auto own = StartUpProcess();
+            EmptyHome();
+            const auto base = StartUpProcess();
+            if (!own || !base) {
+                state.SkipWithError("the start-up probe did not show its window");
+                return;
+            }
+            wallRatios.push_back(own->Wall / base->Wall);
+            cpuRatios.push_back(own->Cpu / base->Cpu);
+            full.push_back(own->Wall);
+            empty.push_back(base->Wall);
+        }
+    }
+    state.counters["rounds"] = double(wallRatios.size());
+    state.counters["median_ratio"] = Median(wallRatios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+    state.counters["full_ms"] = Median(full) * 1e3;
+    state.counters["empty_ms"] = Median(empty) * 1e3;
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_StartUpProcessFullBesideEmpty)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The database of the benchmark home (a copy of the generated one, so that the stored
 // window measurements never reach the cached file), published as DbConnection.
