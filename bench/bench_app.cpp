@@ -143,16 +143,17 @@ void AlternatingRounds(benchmark::State& state, TWork work, TBare bare, TCost* e
 }
 
 // The memorials whose one-off days fall within first..last, through a bare statement on the
-// index of the recorded date; gives the bytes read. As the program reads them: a span shorter
+// index of the recorded date, each event's kind found by its key before its row is read;
+// gives the bytes read. As the program reads them: a span shorter
 // than the days between the two one-off days reads the two spans of recorded dates apart.
 long ReadOneOffRows(sqlite3* db, const QDate& first, const QDate& last)
 {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT events.*, categories.name, categories.sort_order FROM events JOIN categories ON "
-                       "events.category_id = categories.id CROSS JOIN event_occasions ON event_occasions.event_id = "
-                       "events.id WHERE events.date BETWEEN ? AND ? AND event_occasions.kind = 'memorial' ORDER BY "
-                       "date ASC, sort_order ASC, events.id ASC;",
+                       "SELECT events.*, categories.name, categories.sort_order FROM events CROSS JOIN "
+                       "event_occasions ON event_occasions.event_id = events.id CROSS JOIN categories ON "
+                       "events.category_id = categories.id WHERE events.date BETWEEN ? AND ? AND "
+                       "event_occasions.kind = 'memorial' ORDER BY date ASC, sort_order ASC, events.id ASC;",
                        -1, &stmt, nullptr);
     const auto full = [](const QDate& day) { return FullDate(day.year(), day.month(), day.day()); };
     std::vector<std::pair<QDate, QDate>> spans;

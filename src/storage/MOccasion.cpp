@@ -14,10 +14,6 @@ const char* const OccasionSchemaStatement =
 
 namespace {
 
-// The events as the lists choose them, with their category.
-constexpr const char* ListSql = "SELECT events.*, categories.name, categories.sort_order FROM events JOIN "
-                                "categories ON events.category_id = categories.id ";
-
 // Whether a recorded date comes first in the list's order.
 bool Before(const TEvent& a, const TEvent& b, TSortOrder order)
 {
@@ -163,10 +159,14 @@ void TOccasion::ReadKindsOf(const TEventOccurrenceList& occurrences, TOccasionKi
 TEventList TOccasion::SelectMemorialsRecordedBetween(int fromDate, int toDate)
 {
     if (!HasOccasionTable()) return {};
-    auto q = query::New(std::string(ListSql) +
-                        "CROSS JOIN event_occasions ON event_occasions.event_id = events.id WHERE events.date BETWEEN "
-                        ":FromDate AND :ToDate AND event_occasions.kind = 'memorial' ORDER BY date ASC, sort_order "
-                        "ASC, events.id ASC;");
+    // The events as the lists choose them, with their category; CROSS JOIN keeps the order:
+    // the index of the recorded date gives the ids, each finds its kind by its key, and only
+    // a memorial's own row is read (for its category), not the row of every event recorded
+    // in the span.
+    auto q = query::New("SELECT events.*, categories.name, categories.sort_order FROM events CROSS JOIN "
+                        "event_occasions ON event_occasions.event_id = events.id CROSS JOIN categories ON "
+                        "events.category_id = categories.id WHERE events.date BETWEEN :FromDate AND :ToDate AND "
+                        "event_occasions.kind = 'memorial' ORDER BY date ASC, sort_order ASC, events.id ASC;");
     query::BindInt(q, ":FromDate", fromDate);
     query::BindInt(q, ":ToDate", toDate);
     return TEvent::ReadList(q);
