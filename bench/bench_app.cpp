@@ -8,7 +8,8 @@
 // The day switch and the window are also measured in alternating rounds with their bare
 // statements (a busy machine then slows both alike), giving the median of the rounds'
 // ratios of wall-clock and of CPU time (targets: at most 1.2); start-up is measured in
-// alternating rounds at 1,000,000 and at 0 events (target: at most 1.2).
+// alternating rounds at 1,000,000 and at 0 events, inside this process and as a whole
+// process of the program's own start-up code (target: at most 1.2).
 #include "app/FMain.h"
 #include "common/UCalendar.h"
 #include "common/UDataFolder.h"
@@ -28,8 +29,15 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -135,22 +143,32 @@ void AlternatingRounds(benchmark::State& state, TWork work, TBare bare, TCost* e
 }
 
 // The memorials whose one-off days fall within first..last, through a bare statement on the
-// index of the recorded date; gives the bytes read.
+// index of the recorded date, each event's kind found by its key before its row is read;
+// gives the bytes read. As the program reads them: a span shorter
+// than the days between the two one-off days reads the two spans of recorded dates apart.
 long ReadOneOffRows(sqlite3* db, const QDate& first, const QDate& last)
 {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT events.*, categories.name, categories.sort_order FROM events JOIN categories ON "
-                       "events.category_id = categories.id CROSS JOIN event_occasions ON event_occasions.event_id = "
-                       "events.id WHERE events.date BETWEEN ? AND ? AND event_occasions.kind = 'memorial' ORDER BY "
-                       "date ASC, sort_order ASC, events.id ASC;",
+                       "SELECT events.*, categories.name, categories.sort_order FROM events CROSS JOIN "
+                       "event_occasions ON event_occasions.event_id = events.id CROSS JOIN categories ON "
+                       "events.category_id = categories.id WHERE events.date BETWEEN ? AND ? AND "
+                       "event_occasions.kind = 'memorial' ORDER BY date ASC, sort_order ASC, events.id ASC;",
                        -1, &stmt, nullptr);
     const auto full = [](const QDate& day) { return FullDate(day.year(), day.month(), day.day()); };
-    sqlite3_bind_int(stmt, 1, full(first.addDays(-99)));
-    sqlite3_bind_int(stmt, 2, full(last.addDays(-48)));
+    std::vector<std::pair<QDate, QDate>> spans;
+    if (last.addDays(-99) < first.addDays(-48))
+        spans = {{first.addDays(-99), last.addDays(-99)}, {first.addDays(-48), last.addDays(-48)}};
+    else
+        spans = {{first.addDays(-99), last.addDays(-48)}};
     long bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
+    for (const auto& [from, to] : spans) {
+        sqlite3_bind_int(stmt, 1, full(from));
+        sqlite3_bind_int(stmt, 2, full(to));
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) bytes += sqlite3_column_bytes(stmt, c);
+        }
+        sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
     return bytes;
@@ -223,9 +241,20 @@ void BM_BareDayQuery(benchmark::State& state)
 }
 BENCHMARK(BM_BareDayQuery)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A round: every day of Days twice, switched to and painted, then read by the bare statements.
+// Another day on the calendar's page of day: picking day from there is a day switch alone,
+// without the page turn that marks the new month's days.
+QDate SamePageDay(const QDate& day) { return day.day() == 15 ? day.addDays(1) : QDate(day.year(), day.month(), 15); }
+
+// A round: every day of Days twice, switched to and painted, then read by the bare
+// statements. With page_turn=0 the calendar first shows another day of the day's page
+// and the bare statements first read that day (neither measured: both sides then start
+// from the same state of the caches), so that the measure is picking a day on the shown
+// page; with
+// page_turn=1 every switch also turns the page, as Days lie in other months, and the
+// measure includes marking the new page's days, which the bare statements do not read.
 void BM_DaySwitchBesideBareQuery(benchmark::State& state)
 {
+    const bool pageTurn = state.range(0) != 0;
     Home();
     TQtPlatform platform;
     TfrmMain window(platform);
@@ -233,11 +262,20 @@ void BM_DaySwitchBesideBareQuery(benchmark::State& state)
     auto* calendar = window.findChild<QCalendarWidget*>(QStringLiteral("calDate"));
     auto* grid = window.findChild<QTableView*>(QStringLiteral("grdEvent"));
     sqlite3* db = OpenBare();
+    TCost onPage, bareOnPage;
     AlternatingRounds(
         state,
         [&] {
             for (int pass = 0; pass < 2; ++pass) {
                 for (const QDate& day : Days) {
+                    if (!pageTurn) {
+                        const TCost turn = Measure([&] {
+                            calendar->setSelectedDate(SamePageDay(day));
+                            grid->viewport()->repaint();
+                        });
+                        onPage.Wall += turn.Wall;
+                        onPage.Cpu += turn.Cpu;
+                    }
                     calendar->setSelectedDate(day);
                     grid->viewport()->repaint();
                 }
@@ -245,13 +283,27 @@ void BM_DaySwitchBesideBareQuery(benchmark::State& state)
         },
         [&] {
             for (int pass = 0; pass < 2; ++pass) {
-                for (const QDate& day : Days) benchmark::DoNotOptimize(BareDayRows(db, day));
+                for (const QDate& day : Days) {
+                    if (!pageTurn) {
+                        const TCost read =
+                            Measure([&] { benchmark::DoNotOptimize(BareDayRows(db, SamePageDay(day))); });
+                        bareOnPage.Wall += read.Wall;
+                        bareOnPage.Cpu += read.Cpu;
+                    }
+                    benchmark::DoNotOptimize(BareDayRows(db, day));
+                }
             }
-        });
+        },
+        &onPage, &bareOnPage);
     sqlite3_close(db);
     window.close();
 }
-BENCHMARK(BM_DaySwitchBesideBareQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DaySwitchBesideBareQuery)
+    ->ArgName("page_turn")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // From creating the main window (open the database, read the settings, load today)
 // until it has been shown and painted.
@@ -309,6 +361,71 @@ void BM_StartUpFullBesideEmpty(benchmark::State& state)
         &closing, &emptyClosing);
 }
 BENCHMARK(BM_StartUpFullBesideEmpty)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One run of the start-up probe (the program's own start-up, ending once its main window has
+// painted its first frame) in the home in use, as a whole process: wall-clock seconds from
+// starting it to its end, and its CPU seconds. The probe inherits the platform: offscreen,
+// or xcb when the benchmarks run with QT_QPA_PLATFORM=xcb (under Xvfb, say).
+std::optional<TCost> StartUpProcess()
+{
+    char program[] = MARLUNE_STARTUP_PROBE;
+    char* const argv[] = {program, nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    // Qt's notes of the platform on stderr are not part of the measure.
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const benchmeasure::TStopwatch watch;
+    pid_t child = 0;
+    const int refused = posix_spawn(&child, program, &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (refused != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return std::nullopt;
+    const double wall = watch.Seconds();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return TCost{wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// Start-up to the shown window as a whole process at 1,000,000 events beside 0 events, in
+// alternating rounds; the ratios are 1,000,000 to 0, of wall-clock and of CPU seconds.
+void BM_StartUpProcessFullBesideEmpty(benchmark::State& state)
+{
+    // The program makes its database on the first start, and the files are read once
+    // before the rounds, as the program's files are read on a machine that ran it before.
+    for (TBenchHome& (*home)() : {EmptyHome, Home}) {
+        home();
+        if (!StartUpProcess()) {
+            state.SkipWithError("the start-up probe did not show its window");
+            return;
+        }
+    }
+    std::vector<double> wallRatios, cpuRatios, full, empty;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            Home();
+            const auto own = StartUpProcess();
+            EmptyHome();
+            const auto base = StartUpProcess();
+            if (!own || !base) {
+                state.SkipWithError("the start-up probe did not show its window");
+                return;
+            }
+            wallRatios.push_back(own->Wall / base->Wall);
+            cpuRatios.push_back(own->Cpu / base->Cpu);
+            full.push_back(own->Wall);
+            empty.push_back(base->Wall);
+        }
+    }
+    state.counters["rounds"] = double(wallRatios.size());
+    state.counters["median_ratio"] = Median(wallRatios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+    state.counters["full_ms"] = Median(full) * 1e3;
+    state.counters["empty_ms"] = Median(empty) * 1e3;
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_StartUpProcessFullBesideEmpty)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The database of the benchmark home (a copy of the generated one, so that the stored
 // window measurements never reach the cached file), published as DbConnection.

@@ -318,13 +318,30 @@ void TfrmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (FRestoredSize.isValid()) return;
-    // The first showing: the check runs once the window is on screen.
-    if (FDamageCheck) QTimer::singleShot(0, FDamageCheck, &TDamageCheck::Start);
+    // The first showing: the check of the whole file starts once the window has painted
+    // its first frame (paintEvent), so that it takes no time from the start; a window that
+    // is not painted (kept off screen) has its file checked a moment later all the same.
+    FCheckAfterFirstFrame = true;
+    QTimer::singleShot(2000, this, [this] { StartCheckAfterShowing(); });
     // Once shown the window knows its frame and its screen: the whole window stays on
     // the screen.
     resize(FittedSize(*this, size()));
     KeepOnScreen(*this);
     FRestoredSize = size();
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // Queued: the frame is complete and handed to the screen before the check starts.
+    if (FCheckAfterFirstFrame) QTimer::singleShot(0, this, [this] { StartCheckAfterShowing(); });
+}
+
+void TfrmMain::StartCheckAfterShowing()
+{
+    if (!FCheckAfterFirstFrame) return;
+    FCheckAfterFirstFrame = false;
+    if (FDamageCheck) FDamageCheck->Start();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

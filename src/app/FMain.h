@@ -74,6 +74,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,6 +86,8 @@ private:
     void FormClose();
     // The closing steps failed: the error box, or stderr when closing on a signal.
     void ReportCloseFailure(const QString& text);
+    // The check of the whole file after the first showing, once.
+    void StartCheckAfterShowing();
     void SelectRow(int row);
     // RefreshEvents without the window of what is coming.
     void RefreshDayView();
@@ -154,6 +157,7 @@ private:
     QPointer<QWidget> FFocusBeforeContent;
     int FSelectedColumn = 0; // the list's selected column, kept across loads
     bool FClosed = false;
+    bool FCheckAfterFirstFrame = false; // shown, and the check of the file not yet started
     bool FClosingOnSignal = false;
     bool FCloseFailed = false;
 };

@@ -51,6 +51,8 @@ public:
 
     void Start();
     bool Running() const;
+    // Whether a check has been started, running or ended.
+    bool Started() const { return FThread != nullptr; }
 
 Q_SIGNALS:
     void Damaged();

@@ -14,10 +14,6 @@ const char* const OccasionSchemaStatement =
 
 namespace {
 
-// The events as the lists choose them, with their category.
-constexpr const char* ListSql = "SELECT events.*, categories.name, categories.sort_order FROM events JOIN "
-                                "categories ON events.category_id = categories.id ";
-
 // Whether a recorded date comes first in the list's order.
 bool Before(const TEvent& a, const TEvent& b, TSortOrder order)
 {
@@ -150,10 +146,14 @@ void TOccasion::ReadKinds(int from, int to, TOccasionKinds& kinds)
 TEventList TOccasion::SelectMemorialsRecordedBetween(int fromDate, int toDate)
 {
     if (!HasOccasionTable()) return {};
-    auto q = query::New(std::string(ListSql) +
-                        "CROSS JOIN event_occasions ON event_occasions.event_id = events.id WHERE events.date BETWEEN "
-                        ":FromDate AND :ToDate AND event_occasions.kind = 'memorial' ORDER BY date ASC, sort_order "
-                        "ASC, events.id ASC;");
+    // The events as the lists choose them, with their category; CROSS JOIN keeps the order:
+    // the index of the recorded date gives the ids, each finds its kind by its key, and only
+    // a memorial's own row is read (for its category), not the row of every event recorded
+    // in the span.
+    auto q = query::New("SELECT events.*, categories.name, categories.sort_order FROM events CROSS JOIN "
+                        "event_occasions ON event_occasions.event_id = events.id CROSS JOIN categories ON "
+                        "events.category_id = categories.id WHERE events.date BETWEEN :FromDate AND :ToDate AND "
+                        "event_occasions.kind = 'memorial' ORDER BY date ASC, sort_order ASC, events.id ASC;");
     query::BindInt(q, ":FromDate", fromDate);
     query::BindInt(q, ":ToDate", toDate);
     return TEvent::ReadList(q);
@@ -164,8 +164,25 @@ TEventOccurrenceList TOccasion::SelectOneOffDays(const QDate& first, const QDate
     TEventOccurrenceList days;
     if (!first.isValid() || !last.isValid() || last < first) return days;
     const auto fullDate = [](const QDate& day) { return FullDate(day.year(), day.month(), day.day()); };
-    const QDate from = first.addDays(-LastOneOffDaysAfter), to = last.addDays(-FirstOneOffDaysAfter);
-    for (auto& event : SelectMemorialsRecordedBetween(fullDate(from), fullDate(to))) {
+    // The memorials recorded where a one-off day of the span can fall. For a span shorter
+    // than the days between the first and the last one-off day (a day list's one day, a
+    // month of marks) these are two spans of recorded dates, read apart, so that the
+    // memorials recorded between them are not read at all; the earlier one first, which
+    // keeps the order of recorded dates.
+    static_assert(MemorialOneOffDays.size() == 2 && MemorialOneOffDays[0].DaysAfter == FirstOneOffDaysAfter &&
+                  MemorialOneOffDays[1].DaysAfter == LastOneOffDaysAfter);
+    TEventList memorials;
+    if (last.addDays(-LastOneOffDaysAfter) < first.addDays(-FirstOneOffDaysAfter)) {
+        memorials = SelectMemorialsRecordedBetween(fullDate(first.addDays(-LastOneOffDaysAfter)),
+                                                   fullDate(last.addDays(-LastOneOffDaysAfter)));
+        for (auto& event : SelectMemorialsRecordedBetween(fullDate(first.addDays(-FirstOneOffDaysAfter)),
+                                                          fullDate(last.addDays(-FirstOneOffDaysAfter))))
+            memorials.push_back(std::move(event));
+    } else {
+        memorials = SelectMemorialsRecordedBetween(fullDate(first.addDays(-LastOneOffDaysAfter)),
+                                                   fullDate(last.addDays(-FirstOneOffDaysAfter)));
+    }
+    for (auto& event : memorials) {
         if (categoryId != -1 && event->CategoryId() != categoryId) continue;
         const QDate recorded = DateOfFullDate(event->Date());
         if (!recorded.isValid()) continue;

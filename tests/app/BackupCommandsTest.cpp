@@ -21,6 +21,9 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 QByteArray Bytes(const QString& path)
@@ -279,6 +282,49 @@ TEST_F(BackupCommandsTest, TheCheckAfterTheStartFindsADamagedFileBesideTheWindow
     good.Start();
     ASSERT_TRUE(goodFinished.wait(10000));
     EXPECT_EQ(goodDamaged.count(), 0);
+}
+
+namespace {
+
+// Calls seen on each event of a type the watched object receives, before the object handles it.
+class TEventWatch : public QObject {
+public:
+    TEventWatch(QObject& watched, QEvent::Type type, std::function<void()> seen) : FType(type), FSeen(std::move(seen))
+    {
+        watched.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == FType) FSeen();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FSeen;
+};
+
+} // namespace
+
+TEST_F(BackupCommandsTest, TheCheckOfTheWholeFileStartsOnlyOnceTheWindowHasPaintedItsFirstFrame)
+{
+    Seed([] { SeedEvents(3); });
+    window = std::make_unique<TfrmMain>(platform);
+    auto* check = window->findChild<TDamageCheck*>();
+    ASSERT_NE(check, nullptr);
+    std::optional<bool> startedAtFirstFrame;
+    const TEventWatch paints(*window, QEvent::Paint, [&] {
+        if (!startedAtFirstFrame) startedAtFirstFrame = check->Started();
+    });
+    EXPECT_FALSE(check->Started());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedAtFirstFrame.has_value(); }, 5000));
+    EXPECT_FALSE(*startedAtFirstFrame);
+    // It starts right after that frame.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return check->Started(); }, 1000));
 }
 
 TEST_F(BackupCommandsTest, ACommandRefusedAsDamagedHasTheFileCheckedAndTheGoodBackupOffered)

@@ -243,6 +243,39 @@ TEST_F(OccasionTest, TheSpanCarriesKindsTextsAndOneOffDaysInDayOrder)
               QStringList{"2027-02-27 祖母:百か日"});
 }
 
+TEST_F(OccasionTest, EveryOneOffDayOfASpanIsListedOnceInOrderWhateverItsLength)
+{
+    // A memorial recorded on every day from 2026-10-01 to 2027-03-31, titled by its date: each
+    // day of the spans below is the 百か日 of one and the 四十九日 of another.
+    const QDate firstRecorded(2026, 10, 1), lastRecorded(2027, 3, 31);
+    {
+        TUnitOfWork many;
+        for (QDate d = firstRecorded; d <= lastRecorded; d = d.addDays(1))
+            Add(d.year(), d.month(), d.day(), d.toString(Qt::ISODate).toUtf8().constData(), TOccasionKind::Memorial);
+        many.Commit();
+    }
+    // Spans shorter and longer than the 51 days between the two one-off days, and the lengths
+    // at which the days recorded for them meet.
+    for (const int days : {1, 2, 50, 51, 52, 53, 120}) {
+        const QDate first(2027, 2, 10), last = first.addDays(days - 1);
+        QStringList expected;
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            // On one day the earlier recorded date comes first: its 百か日, then the 四十九日.
+            for (const auto& [after, name] : {std::pair{99, "百か日"}, std::pair{48, "四十九日"}}) {
+                const QDate recorded = day.addDays(-after);
+                if (recorded < firstRecorded || recorded > lastRecorded) continue;
+                expected << day.toString(Qt::ISODate) + " " + recorded.toString(Qt::ISODate) + ":" +
+                        QString::fromUtf8(name);
+            }
+        }
+        QStringList oneOffs = Listed(TOccasion::SelectByDayRange(first, last));
+        // The memorials' own days (一周忌 and later) fall outside these spans; their anniversary
+        // entries of the recorded month-days are not one-off days.
+        oneOffs = oneOffs.filter(QRegularExpression(QStringLiteral("(百か日|四十九日)$")));
+        EXPECT_EQ(oneOffs, expected) << days << " days";
+    }
+}
+
 namespace {
 
 int CollectStatement(unsigned, void* context, void* statement, void*)
@@ -298,10 +331,11 @@ TEST_F(OccasionTest, KindsAndOneOffDaysAreReadThroughIndexesNeverByAScan)
             << plan.toStdString();
         EXPECT_TRUE(steps.filter(QRegularExpression(QStringLiteral("^SCAN"))).isEmpty()) << plan.toStdString();
     }
-    // The day: one read of kinds and one of one-off days; the span over the year end: a read of
-    // kinds per year and one of one-off days.
+    // The day: one read of kinds and two of one-off days (the recorded dates of its 百か日 and
+    // its 四十九日); the span over the year end, three weeks: a read of kinds per year and two
+    // of one-off days.
     EXPECT_EQ(kindReads, 3);
-    EXPECT_EQ(oneOffReads, 2);
+    EXPECT_EQ(oneOffReads, 4);
 }
 
 TEST_F(OccasionTest, AFileWithoutTheTableOfKindsReadsEveryEventAsOther)
