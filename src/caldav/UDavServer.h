@@ -67,7 +67,8 @@ public:
     virtual void Changes(const QString& syncToken, std::function<void(const TDavStatus&, TDavChanges)> done) = 0;
     // The items of hrefs with their texts (calendar-multiget); an href the server no
     // longer has is left out of the answer.
-    virtual void Fetch(const QStringList& hrefs, std::function<void(const TDavStatus&, std::vector<TDavItem>)> done) = 0;
+    virtual void Fetch(const QStringList& hrefs,
+                       std::function<void(const TDavStatus&, std::vector<TDavItem>)> done) = 0;
     // Stores body at href: with an empty ifMatch only as a new item (If-None-Match: *),
     // else only over that ETag (If-Match). Gives the item's new ETag, empty when the
     // server sent none (the caller then reads it by List or Fetch).
