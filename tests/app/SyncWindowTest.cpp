@@ -279,6 +279,8 @@ struct TConflictCase {
     QStringList ServerTitles;
 };
 
+void PrintTo(const TConflictCase& c, std::ostream* os) { *os << c.Button; }
+
 class SyncConflictChoiceTest : public SyncWindowTest, public ::testing::WithParamInterface<TConflictCase> { };
 
 TEST_P(SyncConflictChoiceTest, ConflictIsDecidedThroughTheConflictWindow)
@@ -298,7 +300,7 @@ TEST_P(SyncConflictChoiceTest, ConflictIsDecidedThroughTheConflictWindow)
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QStringLiteral("端末の題"));
         EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("サーバーの題"));
-        EXPECT_EQ(grid->model()->index(6, 1).data().toString(), QStringLiteral("通知しない"));
+        EXPECT_EQ(grid->model()->index(6, 1).data().toString(), QStringLiteral("当日"));
         Click(*f.findChild<QPushButton*>(QLatin1String(c.Button)));
     });
     PressSync();
