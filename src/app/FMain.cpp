@@ -306,6 +306,8 @@ void TfrmMain::KeepToolbarWhole()
 void TfrmMain::FormClose()
 {
     FSyncTimer->stop();
+    // A running sync ends while the data file is still open.
+    FSyncRun->Stop();
     // Whether the data changed, asked before the closing steps store the settings.
     BackUpAtClose(TBackup::ChangeCount() != 0);
     // A shown window of what is coming stores its measurements while the database is open.

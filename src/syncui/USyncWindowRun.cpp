@@ -114,6 +114,13 @@ TSyncWindowRun::~TSyncWindowRun()
     FClient.reset();
 }
 
+void TSyncWindowRun::Stop()
+{
+    FEngine.reset();
+    FClient.reset();
+    if (FRunning) End(QStringLiteral("同期を中断しました。"));
+}
+
 void TSyncWindowRun::Start(ETrigger trigger)
 {
     if (FRunning) return;

@@ -57,6 +57,9 @@ public:
     // runs. Without a stored account it only says so.
     void Start(ETrigger trigger);
     bool Running() const { return FRunning; }
+    // Ends a running sync where it is, while the data file is still open: the journal rows
+    // of the server writes done so far are written, and the next sync settles the rest.
+    void Stop();
 
     // Finished server writes that share one commit of their journal rows: a first sync of
     // many events then costs a commit per hundred items instead of one per item.

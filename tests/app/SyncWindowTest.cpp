@@ -346,6 +346,32 @@ TEST_F(SyncWindowTest, UndecidedConflictStaysMarkedAndTheRestSyncs)
     EXPECT_TRUE(ServerText(file).contains("SUMMARY:サーバーの題"));
 }
 
+TEST_F(SyncWindowTest, WindowClosedDuringASyncLeavesNothingTheNextSyncDoesTwice)
+{
+    SeedAccount();
+    Seed([] {
+        const int family = AddTestCategory(QStringLiteral("家族"));
+        for (int day = 1; day <= 28; ++day) AddTestEvent(2000, 2, day, QStringLiteral("記念日%1").arg(day), family);
+    });
+    platform.ExpectPasswordPrompt(PasswordCaption, Server->Password());
+    OpenWindows();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return SyncRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ServerFiles().size() >= 6; }, 30000));
+    Close();
+    windows.reset();
+    EXPECT_LT(ServerFiles().size(), 28);
+    // The writes finished before the close are in the journal, though their group of rows
+    // was not full yet.
+    EXPECT_GE(FileScalarInt(DatabaseFile(), "SELECT COUNT(*) FROM sync_records"), 1);
+
+    platform.ExpectPasswordPrompt(PasswordCaption, Server->Password());
+    OpenWindows();
+    EXPECT_TRUE(WaitForSync().startsWith(QStringLiteral("同期しました"))) << SyncStatus().text().toStdString();
+    EXPECT_EQ(ServerFiles().size(), 28);
+    EXPECT_EQ(FileScalarInt(DatabaseFile(), "SELECT COUNT(*) FROM events"), 28);
+    EXPECT_EQ(FileScalarInt(DatabaseFile(), "SELECT COUNT(*) FROM sync_records"), 28);
+}
+
 TEST_F(SyncWindowTest, SyncOfAnotherProgramHoldingTheFileIsSaidAndTriedLater)
 {
     SeedAccount();
