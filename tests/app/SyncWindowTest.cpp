@@ -427,6 +427,42 @@ TEST_F(SyncWindowTest, SettingsFindTheCalendarsSayAWrongPasswordAndStoreTheAccou
     EXPECT_EQ(QUrl(stored->CalendarUrl), calendar);
 }
 
+TEST_F(SyncWindowTest, SettingsMakeTheCalendarMarluneWhenTheUserChoosesANewOne)
+{
+    TRadicaleServer own; // a user without calendars
+    QString error;
+    ASSERT_TRUE(own.Start(&error)) << error.toStdString();
+    OpenWindows();
+    platform.ExpectModal(QStringLiteral("frmSyncSettings"), [&](TForm& f) {
+        auto edit = [&f](const char* name) -> QLineEdit& { return *f.findChild<QLineEdit*>(QLatin1String(name)); };
+        auto& check = *f.findChild<QPushButton*>(QStringLiteral("btnCheck"));
+        TypeInto(edit("edtServer"), own.BaseUrl().toString());
+        TypeInto(edit("edtUser"), own.User());
+        TypeInto(edit("edtPassword"), own.Password());
+        Click(check);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return check.isEnabled(); }, 30000));
+        auto& calendars = *f.findChild<QComboBox*>(QStringLiteral("cmbCalendar"));
+        EXPECT_EQ(calendars.currentText(), QStringLiteral("新しいカレンダー「Marlune」を作る"));
+        platform.ExpectMessage(NoKeyring);
+        Click(*f.findChild<QPushButton*>(QStringLiteral("btnSave")));
+        EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.isVisible(); }, 30000));
+    });
+    Action("actSyncSettings").trigger();
+    EXPECT_TRUE(WaitForSync().startsWith(QStringLiteral("同期しました"))) << SyncStatus().text().toStdString();
+    platform.VerifyAllUsed();
+    const std::optional<TSyncAccount> stored = TSync::LoadAccount();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->CalendarUrl.startsWith(own.UserUrl().toString())) << stored->CalendarUrl.toStdString();
+    // The calendar is on the server with its name.
+    const QStringList made = QDir(own.Folder() + QStringLiteral("/collections/collection-root/") + own.User())
+                                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1);
+    QFile props(own.Folder() + QStringLiteral("/collections/collection-root/") + own.User() + u'/' + made.front() +
+                QStringLiteral("/.Radicale.props"));
+    ASSERT_TRUE(props.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(props.readAll().contains("Marlune"));
+}
+
 TEST_F(SyncWindowTest, UntrustedCertificateIsRefusedUntilTheUserTrustsIt)
 {
     TRadicaleServer tls(TRadicaleServer::TOptions{true});
