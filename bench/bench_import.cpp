@@ -154,6 +154,7 @@ public:
     void ShowMessage(const QString&) override { }
     bool Confirm(const QString&) override { return true; }
     bool InputQuery(const QString&, const QString&, QString&) override { return false; }
+    bool InputPassword(const QString&, const QString&, QString&) override { return false; }
     std::optional<QString> OpenFileName(const TFileDialogOptions&) override { return File; }
     std::optional<QString> SaveFileName(const TFileDialogOptions&) override { return std::nullopt; }
     void ShowError(const QString& text) override { std::fprintf(stderr, "error box: %s\n", qPrintable(text)); }

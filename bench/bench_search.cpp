@@ -32,6 +32,7 @@ public:
     void ShowMessage(const QString& text) override { Report(text); }
     bool Confirm(const QString& text) override { return Report(text), false; }
     bool InputQuery(const QString& caption, const QString&, QString&) override { return Report(caption), false; }
+    bool InputPassword(const QString& caption, const QString&, QString&) override { return Report(caption), false; }
     std::optional<QString> OpenFileName(const TFileDialogOptions&) override { return std::nullopt; }
     std::optional<QString> SaveFileName(const TFileDialogOptions&) override { return std::nullopt; }
     void ShowError(const QString& text) override { Report(text); }

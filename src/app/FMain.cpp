@@ -17,6 +17,8 @@
 #include "dialogs/FEvent.h"
 #include "formats/UDateText.h"
 #include "import/FImport.h"
+#include "keyring/UPasswordStore.h"
+#include "keyring/USessionPasswords.h"
 #include "platform/UBusyCursor.h"
 #include "platform/UColumnWidth.h"
 #include "platform/UFilledColumn.h"
@@ -26,6 +28,11 @@
 #include "storage/MEvent.h"
 #include "storage/MOccasion.h"
 #include "storage/MSettings.h"
+#include "storage/MSync.h"
+#include "syncui/FSyncConflict.h"
+#include "syncui/FSyncSettings.h"
+#include "syncui/UDavSetupActions.h"
+#include "syncui/USyncWindowRun.h"
 #include "upcoming/FUpcoming.h"
 #include "upcoming/UCalendarMarks.h"
 #include "views/UEventListModel.h"
@@ -38,6 +45,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
 #include <stdexcept>
@@ -83,6 +93,7 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
     // On or off as the reminders timer is enabled or the autostart entry is there;
     // nothing in the settings.
     ui->actNotifyAtLogin->setChecked(RemindersEnabled());
+    CreateSync();
     ConnectActions();
     ConnectControls();
     FormCreate();
@@ -91,12 +102,16 @@ TfrmMain::TfrmMain(TPlatform& platform, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     FPlatform.SetFailureHook({});
+    // The run and the settings' calls end before the keyring and the access manager go.
+    delete FSyncRun;
+    delete FSyncSetup;
     if (DbConnection() == &FDbMain) SetDbConnection(nullptr);
 }
 
 void TfrmMain::SetDialogs(const TMainDialogs& dialogs)
 {
     FDialogs = dialogs;
+    FSyncRun->SetConflictForm(FDialogs.SyncConflict);
     // The window of what is coming reads its own list again after its editor closes.
     if (FDialogs.Upcoming)
         connect(FDialogs.Upcoming, &TfrmUpcoming::EventEditorClosed, this,
@@ -111,12 +126,19 @@ void TfrmMain::PlaceToolbarItems()
         QAction* action;
         const char* button;
     } buttons[] = {
-        {ui->actAddEvent, "btnAddEvent"},         {ui->actEditEvent, "btnEditEvent"},
-        {ui->actDeleteEvent, "btnDeleteEvent"},   {ui->actSearch, "btnSearchEvent"},
-        {ui->actImportEvent, "btnImport"},        {ui->actCategory, "btnGroup"},
-        {ui->actGoPreviousday, "btnPreviousDay"}, {ui->actGoToday, "btnToday"},
-        {ui->actGoNextDay, "btnNextDay"},         {ui->actReload, "btnReload"},
-        {ui->actSortAsc, "btnSortAsc"},           {ui->actSortDesc, "btnSortDesc"},
+        {ui->actAddEvent, "btnAddEvent"},
+        {ui->actEditEvent, "btnEditEvent"},
+        {ui->actDeleteEvent, "btnDeleteEvent"},
+        {ui->actSearch, "btnSearchEvent"},
+        {ui->actImportEvent, "btnImport"},
+        {ui->actCategory, "btnGroup"},
+        {ui->actSync, "btnSync"},
+        {ui->actGoPreviousday, "btnPreviousDay"},
+        {ui->actGoToday, "btnToday"},
+        {ui->actGoNextDay, "btnNextDay"},
+        {ui->actReload, "btnReload"},
+        {ui->actSortAsc, "btnSortAsc"},
+        {ui->actSortDesc, "btnSortDesc"},
     };
     for (const auto& b : buttons) {
         QWidget* button = ui->tlbMain->widgetForAction(b.action);
@@ -171,6 +193,8 @@ void TfrmMain::ConnectActions()
         {ui->actNotifyTime, &TfrmMain::actNotifyTimeExecute},
         {ui->actSaveBackup, &TfrmMain::actSaveBackupExecute},
         {ui->actRestoreBackup, &TfrmMain::actRestoreBackupExecute},
+        {ui->actSyncSettings, &TfrmMain::actSyncSettingsExecute},
+        {ui->actSync, &TfrmMain::actSyncExecute},
     };
     for (const auto& command : commands) {
         connect(command.action, &QAction::triggered, this,
@@ -281,6 +305,9 @@ void TfrmMain::KeepToolbarWhole()
 
 void TfrmMain::FormClose()
 {
+    FSyncTimer->stop();
+    // A running sync ends while the data file is still open.
+    FSyncRun->Stop();
     // Whether the data changed, asked before the closing steps store the settings.
     BackUpAtClose(TBackup::ChangeCount() != 0);
     // A shown window of what is coming stores its measurements while the database is open.
@@ -323,6 +350,11 @@ void TfrmMain::showEvent(QShowEvent* event)
     // is not painted (kept off screen) has its file checked a moment later all the same.
     FCheckAfterFirstFrame = true;
     QTimer::singleShot(2000, this, [this] { StartCheckAfterShowing(); });
+    // The sync of a stored account starts once the window shows, and then every 15 minutes.
+    QTimer::singleShot(0, this, [this] {
+        if (!FClosed) FPlatform.Guard([this] { FSyncRun->Start(TSyncWindowRun::ETrigger::Start); });
+    });
+    FSyncTimer->start();
     // Once shown the window knows its frame and its screen: the whole window stays on
     // the screen.
     resize(FittedSize(*this, size()));
@@ -787,5 +819,65 @@ void TfrmMain::OfferRestoreOfDamagedFile()
 }
 
 void TfrmMain::actExitExecute() { close(); }
+
+void TfrmMain::CreateSync()
+{
+    FNetwork = new QNetworkAccessManager(this);
+    FKeyring = new TPasswordStore(this);
+    FSessionPasswords = std::make_unique<TSessionPasswords>();
+    FSyncSetup = new TDavSetupActions(*FNetwork, *FKeyring, *FSessionPasswords, this);
+    FSyncRun = new TSyncWindowRun(FPlatform, *FNetwork, *FKeyring, *FSessionPasswords, this);
+    // The sign of a running sync and its outcome stay at the status bar's right end,
+    // where the commands' tips do not cover them.
+    lblSync = new QLabel(ui->stbMain);
+    lblSync->setObjectName(QStringLiteral("lblSync"));
+    prgSync = new QProgressBar(ui->stbMain);
+    prgSync->setObjectName(QStringLiteral("prgSync"));
+    prgSync->setAccessibleName(QStringLiteral("同期中"));
+    prgSync->setRange(0, 0); // runs without a known end
+    prgSync->setTextVisible(false);
+    prgSync->setMaximumWidth(80);
+    prgSync->setMaximumHeight(lblSync->sizeHint().height());
+    prgSync->hide();
+    ui->stbMain->addPermanentWidget(prgSync);
+    ui->stbMain->addPermanentWidget(lblSync);
+    connect(FSyncRun, &TSyncWindowRun::BusyChanged, this, [this](bool busy) { ShowSyncBusy(busy); });
+    connect(FSyncRun, &TSyncWindowRun::StatusChanged, lblSync, &QLabel::setText);
+    connect(FSyncRun, &TSyncWindowRun::EventsChanged, this, [this] {
+        if (!FClosed) FPlatform.Guard([this] { RefreshEvents(); });
+    });
+    FSyncTimer = new QTimer(this);
+    FSyncTimer->setObjectName(QStringLiteral("tmrSync"));
+    FSyncTimer->setInterval(SyncIntervalMs);
+    connect(FSyncTimer, &QTimer::timeout, this, [this] {
+        // Not over a dialog the user is in: the next time comes soon enough.
+        if (FClosed || QApplication::activeModalWidget()) return;
+        FPlatform.Guard([this] { FSyncRun->Start(TSyncWindowRun::ETrigger::Timer); });
+    });
+}
+
+void TfrmMain::ShowSyncBusy(bool busy)
+{
+    ui->actSync->setEnabled(!busy);
+    ui->actSyncSettings->setEnabled(!busy);
+    prgSync->setVisible(busy);
+}
+
+void TfrmMain::actSyncSettingsExecute()
+{
+    if (!FDialogs.SyncSettings) return;
+    // A newly stored account syncs at once.
+    if (FPlatform.ShowModal(*FDialogs.SyncSettings) == mrOk) FSyncRun->Start(TSyncWindowRun::ETrigger::Command);
+}
+
+void TfrmMain::actSyncExecute()
+{
+    // Without an account the command opens the settings.
+    if (!TSync::LoadAccount()) {
+        actSyncSettingsExecute();
+        return;
+    }
+    FSyncRun->Start(TSyncWindowRun::ETrigger::Command);
+}
 
 void TfrmMain::grdEventCellDblClick() { actEditEventExecute(); }

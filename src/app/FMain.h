@@ -14,6 +14,15 @@ class QAbstractItemView;
 class QAction;
 class QKeyEvent;
 class QLabel;
+class QNetworkAccessManager;
+class QProgressBar;
+class QTimer;
+class TDavSetupActions;
+class TPasswordStore;
+class TSessionPasswords;
+class TSyncWindowRun;
+class TfrmSyncConflict;
+class TfrmSyncSettings;
 class TEventListModel;
 class TfrmCategory;
 class TfrmEvent;
@@ -36,6 +45,8 @@ struct TMainDialogs {
     TfrmSearch* Search = nullptr;
     TfrmUpcoming* Upcoming = nullptr;
     TfrmRestore* Restore = nullptr;
+    TfrmSyncSettings* SyncSettings = nullptr;
+    TfrmSyncConflict* SyncConflict = nullptr;
 };
 
 class TfrmMain : public QMainWindow {
@@ -50,6 +61,13 @@ public:
 
     void SetDialogs(const TMainDialogs& dialogs);
     TDbConnection& dbMain() { return FDbMain; }
+    // What the sync settings window acts on: the CalDAV client on the window's access
+    // manager, the keyring with this session's passwords, and the stored account.
+    TDavSetupActions& SyncSetup() { return *FSyncSetup; }
+    // The keyring the sync reads its password from.
+    TPasswordStore& Keyring() { return *FKeyring; }
+    // How often the sync runs while the window is open.
+    static constexpr int SyncIntervalMs = 15 * 60 * 1000;
 
     // The day view.
     void LoadEvents(const QDate& date);
@@ -128,6 +146,11 @@ private:
     void actSaveBackupExecute();
     void actRestoreBackupExecute();
     void actExitExecute();
+    void actSyncSettingsExecute();
+    void actSyncExecute();
+    // The sync's parts, its busy sign and outcome in the status bar, and its timer.
+    void CreateSync();
+    void ShowSyncBusy(bool busy);
     // The backup at close, when the data changed in this run or there is no backup
     // yet. Its failure is told and the close goes on.
     void BackUpAtClose(bool changed);
@@ -160,4 +183,15 @@ private:
     bool FCheckAfterFirstFrame = false; // shown, and the check of the file not yet started
     bool FClosingOnSignal = false;
     bool FCloseFailed = false;
+
+    // The sync: the program's one access manager, the keyring, the passwords typed in this
+    // session, the settings' actions and the window's run, all owned by the window.
+    QNetworkAccessManager* FNetwork = nullptr;
+    TPasswordStore* FKeyring = nullptr;
+    std::unique_ptr<TSessionPasswords> FSessionPasswords;
+    TDavSetupActions* FSyncSetup = nullptr;
+    TSyncWindowRun* FSyncRun = nullptr;
+    QTimer* FSyncTimer = nullptr;
+    QLabel* lblSync = nullptr;
+    QProgressBar* prgSync = nullptr;
 };

@@ -9,6 +9,9 @@
 #include "import/FImport.h"
 #include "import/FImportHelp.h"
 #include "search/FSearch.h"
+#include "syncui/FSyncConflict.h"
+#include "syncui/FSyncSettings.h"
+#include "syncui/UDavSetupActions.h"
 #include "upcoming/FUpcoming.h"
 
 TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::make_unique<TfrmMain>(platform))
@@ -21,7 +24,10 @@ TApplicationWindows::TApplicationWindows(TPlatform& platform) : frmMain(std::mak
     frmSearch = new TfrmSearch(platform, *frmEvent, owner);
     frmUpcoming = new TfrmUpcoming(platform, *frmEvent, owner);
     frmRestore = new TfrmRestore(platform, owner);
-    frmMain->SetDialogs({frmCategory, frmEvent, frmImport, frmSearch, frmUpcoming, frmRestore});
+    frmSyncSettings = new TfrmSyncSettings(platform, frmMain->SyncSetup(), owner);
+    frmSyncConflict = new TfrmSyncConflict(platform, owner);
+    frmMain->SetDialogs(
+        {frmCategory, frmEvent, frmImport, frmSearch, frmUpcoming, frmRestore, frmSyncSettings, frmSyncConflict});
 }
 
 TApplicationWindows::~TApplicationWindows() = default;

@@ -1,7 +1,8 @@
 #pragma once
 // The program's windows, one of each, created in this order: the main window
 // (which opens the database), the category manager, the event editor, the import
-// dialog, the import help, the search dialog and the window of what is coming. The
+// dialog, the import help, the search dialog, the window of what is coming, the restore,
+// the sync settings and the conflict window. The
 // dialogs belong to the main window and stay hidden until a command shows them.
 #include "app/FMain.h"
 
@@ -10,6 +11,8 @@
 class TfrmImportHelp;
 class TfrmRestore;
 class TfrmUpcoming;
+class TfrmSyncConflict;
+class TfrmSyncSettings;
 
 class TApplicationWindows {
 public:
@@ -25,6 +28,8 @@ public:
     TfrmSearch* frmSearch = nullptr;
     TfrmUpcoming* frmUpcoming = nullptr;
     TfrmRestore* frmRestore = nullptr;
+    TfrmSyncSettings* frmSyncSettings = nullptr;
+    TfrmSyncConflict* frmSyncConflict = nullptr;
 };
 
 // Creates the windows. A data file that the engine finds damaged is offered to be

@@ -72,12 +72,25 @@ QByteArray MakeCalendarBody(const QString& displayName)
         "</C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>";
 }
 
-// The path of an href, percent-encoded: an absolute URL gives its path.
+// A percent-encoded path in one spelling: each segment decoded and encoded again, with the
+// characters a path may hold as they are (a server may send "%40" for "@", another "@"),
+// so that the hrefs of a listing and those the client makes compare as text. An encoded
+// slash stays encoded, inside its segment.
+QString CanonicalPath(const QString& path)
+{
+    QStringList segments = path.split(u'/');
+    for (QString& segment : segments)
+        segment = QString::fromLatin1(
+            QUrl::toPercentEncoding(QUrl::fromPercentEncoding(segment.toUtf8()), "-._~!$&'()*+,;=:@"));
+    return segments.join(u'/');
+}
+
+// The path of an href, percent-encoded in one spelling: an absolute URL gives its path.
 QString HrefPath(const QString& href)
 {
-    if (href.startsWith(u'/')) return href;
+    if (href.startsWith(u'/')) return CanonicalPath(href);
     const QUrl url(href);
-    if (url.isValid() && !url.scheme().isEmpty()) return url.path(QUrl::FullyEncoded);
+    if (url.isValid() && !url.scheme().isEmpty()) return CanonicalPath(url.path(QUrl::FullyEncoded));
     return href;
 }
 
@@ -456,7 +469,7 @@ void TDavClient::Remove(const QString& href, const QString& ifMatch, std::functi
 
 QString TDavClient::HrefFor(const QString& uid) const
 {
-    QString path = FAccount.CalendarUrl.path(QUrl::FullyEncoded);
+    QString path = CanonicalPath(FAccount.CalendarUrl.path(QUrl::FullyEncoded));
     if (!path.endsWith(u'/')) path += u'/';
     // A UID of plain letters, digits and - _ . @ stands as it is; any other UID (a slash,
     // a blank, non-ASCII, a leading dot, a very long one) by its hash, which no two UIDs

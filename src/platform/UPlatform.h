@@ -39,6 +39,9 @@ public:
     // The text prompt: a window title, one labelled field starting with value.
     // Gives true for OK, with the field's text in value.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // The text prompt in password mode: what is typed shows as dots, and the field starts
+    // empty. Gives true for OK, with the typed text in value.
+    virtual bool InputPassword(const QString& caption, const QString& prompt, QString& value) = 0;
     // The file dialogs; nothing when the user cancels.
     virtual std::optional<QString> OpenFileName(const TFileDialogOptions& options) = 0;
     virtual std::optional<QString> SaveFileName(const TFileDialogOptions& options) = 0;

@@ -82,6 +82,21 @@ bool TQtPlatform::InputQuery(const QString& caption, const QString& prompt, QStr
     return true;
 }
 
+bool TQtPlatform::InputPassword(const QString& caption, const QString& prompt, QString& value)
+{
+    QInputDialog dialog(ActiveWindow());
+    dialog.setObjectName(QStringLiteral("dlgInputPassword"));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->setMaxLength(std::numeric_limits<int>::max());
+    dialog.resize(420, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = dialog.textValue();
+    return true;
+}
+
 std::optional<QString> TQtPlatform::OpenFileName(const TFileDialogOptions& options)
 {
     QFileDialog dialog(ActiveWindow());

@@ -9,6 +9,7 @@ public:
     void ShowMessage(const QString& text) override;
     bool Confirm(const QString& text) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    bool InputPassword(const QString& caption, const QString& prompt, QString& value) override;
     std::optional<QString> OpenFileName(const TFileDialogOptions& options) override;
     std::optional<QString> SaveFileName(const TFileDialogOptions& options) override;
     void ShowError(const QString& text) override;

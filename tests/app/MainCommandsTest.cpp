@@ -122,9 +122,9 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
     EXPECT_EQ(menus[1]->text(), QStringLiteral("イベント(&E)"));
     EXPECT_EQ(menus[2]->text(), QStringLiteral("表示(&V)"));
     EXPECT_EQ(ActionNames(menus[2]->menu()->actions()), QStringList{"actJapaneseEraDates"});
-    EXPECT_EQ(
-        ActionNames(menus[0]->menu()->actions()),
-        (QStringList{"actSaveBackup", "actRestoreBackup", "-", "actNotifyAtLogin", "actNotifyTime", "-", "actExit"}));
+    EXPECT_EQ(ActionNames(menus[0]->menu()->actions()),
+              (QStringList{"actSaveBackup", "actRestoreBackup", "-", "actSyncSettings", "actSync", "-",
+                           "actNotifyAtLogin", "actNotifyTime", "-", "actExit"}));
     EXPECT_EQ(ActionNames(menus[1]->menu()->actions()),
               (QStringList{"actAddEvent", "actEditEvent", "actDeleteEvent", "actSearch", "actUpcoming",
                            "actImportEvent", "actCategory", "-", "actGoPreviousday", "actGoToday", "actGoNextDay",
@@ -146,12 +146,15 @@ TEST_F(MainWindowTest, MenuAndToolbarCarryTheActionsInTheirPlaces)
         buttons << (widget ? widget->objectName() : QString());
     }
     buttons.removeAll(QString());
-    EXPECT_EQ(
-        buttons,
-        (QStringList{"btnAddEvent", "btnEditEvent", "btnDeleteEvent", "btnSearchEvent", "btnImport", "btnGroup",
-                     "btnPreviousDay", "btnToday", "btnNextDay", "lblDate", "btnReload", "btnSortAsc", "btnSortDesc"}));
+    EXPECT_EQ(buttons,
+              (QStringList{"btnAddEvent", "btnEditEvent", "btnDeleteEvent", "btnSearchEvent", "btnImport", "btnGroup",
+                           "btnSync", "btnPreviousDay", "btnToday", "btnNextDay", "lblDate", "btnReload", "btnSortAsc",
+                           "btnSortDesc"}));
 
     EXPECT_EQ(Action("actGoNextDay").shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(Action("actSync").shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_EQ(Action("actSync").text(), QStringLiteral("同期(&S)"));
+    EXPECT_EQ(Action("actSyncSettings").text(), QStringLiteral("同期の設定(&Y)..."));
     EXPECT_TRUE(Action("actSearch").shortcut().isEmpty());
     EXPECT_EQ(Action("actUpcoming").shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
     EXPECT_EQ(Action("actUpcoming").text(), QStringLiteral("今後の記念日(&U)..."));

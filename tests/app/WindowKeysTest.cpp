@@ -9,6 +9,8 @@
 #include "import/FImport.h"
 #include "import/FImportHelp.h"
 #include "search/FSearch.h"
+#include "syncui/FSyncConflict.h"
+#include "syncui/FSyncSettings.h"
 #include "upcoming/FUpcoming.h"
 
 #include <QAbstractButton>
@@ -44,8 +46,16 @@ protected:
     // Every window, by the name the failure messages give.
     std::vector<QWidget*> Windows() const
     {
-        return {window.get(),       windows->frmEvent,      windows->frmCategory, windows->frmSearch,
-                windows->frmImport, windows->frmImportHelp, windows->frmUpcoming, windows->frmRestore};
+        return {window.get(),
+                windows->frmEvent,
+                windows->frmCategory,
+                windows->frmSearch,
+                windows->frmImport,
+                windows->frmImportHelp,
+                windows->frmUpcoming,
+                windows->frmRestore,
+                windows->frmSyncSettings,
+                windows->frmSyncConflict};
     }
 
     std::unique_ptr<TApplicationWindows> windows;

@@ -204,7 +204,8 @@ TEST_F(DavClientRadicale, ListsAndGivesChangesSinceAToken)
 {
     auto client = ClientOfNewCalendar(QStringLiteral("changes"));
     std::map<QString, QString> etags;
-    for (const char* uid : {"a", "b", "c"}) {
+    // Radicale sends "@" as "%40": the hrefs of a listing still equal the ones the client makes.
+    for (const char* uid : {"a@marlune", "b", "c"}) {
         const QString href = client->HrefFor(QString::fromLatin1(uid));
         const TPut put = Put(*client, href, Event(QString::fromLatin1(uid), u"記念日"_qs));
         ASSERT_TRUE(put.Status.Ok());
@@ -222,8 +223,8 @@ TEST_F(DavClientRadicale, ListsAndGivesChangesSinceAToken)
     EXPECT_TRUE(none.Removed.isEmpty());
     EXPECT_FALSE(none.TokenExpired);
 
-    const QString hrefA = client->HrefFor(u"a"_qs), hrefB = client->HrefFor(u"b"_qs);
-    const TPut changedA = Put(*client, hrefA, Event(u"a"_qs, u"変更"_qs), etags[hrefA]);
+    const QString hrefA = client->HrefFor(u"a@marlune"_qs), hrefB = client->HrefFor(u"b"_qs);
+    const TPut changedA = Put(*client, hrefA, Event(u"a@marlune"_qs, u"変更"_qs), etags[hrefA]);
     ASSERT_TRUE(changedA.Status.Ok());
     ASSERT_TRUE(Remove(*client, hrefB, etags[hrefB]).Ok());
     const TDavChanges since = Changes(*client, listed.Token);

@@ -9,6 +9,7 @@ const char* KindName(TScriptedPlatform::TKind kind)
     case TScriptedPlatform::TKind::Message: return "message";
     case TScriptedPlatform::TKind::Confirm: return "confirmation";
     case TScriptedPlatform::TKind::Prompt: return "prompt";
+    case TScriptedPlatform::TKind::PasswordPrompt: return "password prompt";
     case TScriptedPlatform::TKind::OpenFile: return "file-open dialog";
     case TScriptedPlatform::TKind::SaveFile: return "file-save dialog";
     case TScriptedPlatform::TKind::Error: return "error box";
@@ -41,6 +42,12 @@ TScriptedPlatform& TScriptedPlatform::ExpectConfirm(const QString& text, bool ye
 TScriptedPlatform& TScriptedPlatform::ExpectPrompt(const QString& caption, std::optional<QString> answer)
 {
     FQueue.push_back({TKind::Prompt, caption, false, std::move(answer)});
+    return *this;
+}
+
+TScriptedPlatform& TScriptedPlatform::ExpectPasswordPrompt(const QString& caption, std::optional<QString> answer)
+{
+    FQueue.push_back({TKind::PasswordPrompt, caption, false, std::move(answer)});
     return *this;
 }
 
@@ -122,6 +129,15 @@ bool TScriptedPlatform::InputQuery(const QString& caption, const QString& prompt
 {
     FShown.push_back({TKind::Prompt, caption, prompt + u'|' + value});
     const auto e = Take(TKind::Prompt, caption);
+    if (!e || !e->Answer) return false;
+    value = *e->Answer;
+    return true;
+}
+
+bool TScriptedPlatform::InputPassword(const QString& caption, const QString& prompt, QString& value)
+{
+    FShown.push_back({TKind::PasswordPrompt, caption, prompt});
+    const auto e = Take(TKind::PasswordPrompt, caption);
     if (!e || !e->Answer) return false;
     value = *e->Answer;
     return true;

@@ -16,7 +16,7 @@
 
 class TScriptedPlatform : public TPlatform {
 public:
-    enum class TKind { Message, Confirm, Prompt, OpenFile, SaveFile, Error, Modal, Modeless };
+    enum class TKind { Message, Confirm, Prompt, PasswordPrompt, OpenFile, SaveFile, Error, Modal, Modeless };
 
     // One box or dialog as the code showed it.
     struct TShown {
@@ -35,6 +35,8 @@ public:
     TScriptedPlatform& ExpectConfirm(const QString& text, bool yes);
     // answer: the text typed and OK, or nothing for Cancel.
     TScriptedPlatform& ExpectPrompt(const QString& caption, std::optional<QString> answer);
+    // The prompt in password mode.
+    TScriptedPlatform& ExpectPasswordPrompt(const QString& caption, std::optional<QString> answer);
     TScriptedPlatform& ExpectOpenFile(std::optional<QString> file);
     // filter: the index of the filter chosen in the save dialog (0 for the first).
     TScriptedPlatform& ExpectSaveFile(std::optional<QString> file, int filter = 0);
@@ -57,6 +59,7 @@ public:
     void ShowMessage(const QString& text) override;
     bool Confirm(const QString& text) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    bool InputPassword(const QString& caption, const QString& prompt, QString& value) override;
     std::optional<QString> OpenFileName(const TFileDialogOptions& options) override;
     std::optional<QString> SaveFileName(const TFileDialogOptions& options) override;
     void ShowError(const QString& text) override;
