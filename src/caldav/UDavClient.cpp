@@ -89,6 +89,16 @@ QString HrefKey(const QString& href)
     return path;
 }
 
+// An item's href as the client gives it, one spelling whatever the server's: the decoded
+// path encoded again with the characters HrefFor leaves as they are (letters, digits,
+// - _ . ~ @ and the slashes). Radicale spells "@" as %40 in its listings while HrefFor
+// leaves it, so an item written by the client and listed by the server is one href.
+QString ItemHref(const QString& href)
+{
+    const QString path = QUrl::fromPercentEncoding(HrefPath(href).toUtf8());
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/@"));
+}
+
 QString Host(const QUrl& url) { return url.host().isEmpty() ? url.toDisplayString() : url.host(); }
 
 QUrl WithoutUserInfo(QUrl url)
@@ -365,7 +375,7 @@ void TDavClient::List(std::function<void(const TDavStatus&, std::vector<TDavItem
                      continue;
                  }
                  if (response.IsCollection || !response.HasETag || response.Href.isEmpty()) continue;
-                 items.push_back({HrefPath(response.Href), response.ETag});
+                 items.push_back({ItemHref(response.Href), response.ETag});
              }
              done(status, std::move(items), token);
          });
@@ -392,9 +402,9 @@ void TDavClient::Changes(const QString& syncToken, std::function<void(const TDav
              for (const TDavResponse& response : read->Responses) {
                  if (response.Href.isEmpty() || HrefKey(response.Href) == collection) continue;
                  if (response.Status == 404 || response.Status == 410)
-                     changes.Removed.append(HrefPath(response.Href));
+                     changes.Removed.append(ItemHref(response.Href));
                  else if (response.HasETag && !response.IsCollection)
-                     changes.Changed.push_back({HrefPath(response.Href), response.ETag});
+                     changes.Changed.push_back({ItemHref(response.Href), response.ETag});
              }
              done(status, std::move(changes));
          });
@@ -466,9 +476,11 @@ QString TDavClient::HrefFor(const QString& uid) const
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
                 c == u'_' || c == u'.' || c == u'@';
         });
-    if (plain) return path + uid + u".ics";
-    return path + QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256).toHex()) +
-        u".ics";
+    // Spelt as the listings give it.
+    if (plain) return ItemHref(path + uid + u".ics");
+    return ItemHref(path +
+                    QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256).toHex()) +
+                    u".ics");
 }
 
 namespace {
