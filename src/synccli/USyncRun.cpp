@@ -87,11 +87,13 @@ QString WithoutTrailingSlash(const QString& url)
 // the stored one is refused: storing it would forget what was synced with the stored one
 // (the local deletions not yet sent, the conflicts waiting), and using it without storing
 // would compare its items with the journal of another calendar.
-// stored is set when the run stored the account itself.
-TSyncAccount AccountOf(const TSyncOptions& options, bool& stored)
+// stored is set when the run stored the account itself; before is then what was stored
+// before it.
+TSyncAccount AccountOf(const TSyncOptions& options, bool& stored, std::optional<TSyncAccount>& before)
 {
     stored = false;
     const std::optional<TSyncAccount> saved = TSync::LoadAccount();
+    before = saved;
     if (options.CalendarUrl.isEmpty()) {
         if (!saved || saved->CalendarUrl.isEmpty()) {
             throw ERunFailure(
@@ -218,6 +220,7 @@ int Run(const QStringList& arguments, const TSyncRunContext& context, QTextStrea
     TDbConnection connection;
     TPublishedConnection published(connection);
     bool storedHere = false;
+    std::optional<TSyncAccount> accountBefore;
     TSyncAccount account;
     try {
         connection.SetParam(QStringLiteral("DataBase"), path);
@@ -226,15 +229,20 @@ int Run(const QStringList& arguments, const TSyncRunContext& context, QTextStrea
             throw ERunFailure(QStringLiteral("Marlune のデータファイルではありません: %1").arg(path));
         // The sync's tables, as the program makes them at its start for a file of an older version.
         CreateSchema(connection);
-        account = AccountOf(options, storedHere);
+        account = AccountOf(options, storedHere, accountBefore);
     } catch (const EDataBaseError& e) {
         throw ERunFailure(DatabaseFailureText(e, path));
     }
-    // An account this run stored is forgotten again when nothing was synced with it.
+    // An account this run stored gives way again to what was stored before when nothing
+    // was synced with it, so that a failed run leaves the data file as it was.
     auto forgetUnused = [&] {
         if (!storedHere) return;
         try {
-            if (TSync::Records().empty() && !TSync::SyncedOnce()) TSync::ForgetAccount();
+            if (!TSync::Records().empty() || TSync::SyncedOnce()) return;
+            if (accountBefore)
+                TSync::SaveAccount(*accountBefore);
+            else
+                TSync::ForgetAccount();
         } catch (const EDataBaseError&) {
         }
     };

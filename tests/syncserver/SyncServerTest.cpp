@@ -516,26 +516,32 @@ TEST_F(SyncServerTest, CommandLineItCannotReadIsRefusedWithTheUsage)
 TEST_F(SyncServerTest, CalendarGivenOnTheCommandLine)
 {
     AddSyncEvent(20000101, QStringLiteral("元日の記念"), family);
+    // An account set up without a calendar yet.
     TSync::ForgetAccount();
+    TSyncAccount unfinished;
+    unfinished.ServerUrl = Server().BaseUrl().toString();
+    unfinished.Category = QStringLiteral("電話から");
+    TSync::SaveAccount(unfinished);
     const QStringList withUrl = Arguments() + QStringList{QStringLiteral("--url"), calendar.toString()};
 
-    // Without a stored account the user is needed, and nothing is stored.
+    // Without a calendar stored the user is needed, and nothing is stored.
     TProgramRun run = RunProgram(withUrl);
     EXPECT_EQ(run.Code, 2);
-    EXPECT_FALSE(TSync::LoadAccount());
+    EXPECT_TRUE(TSync::LoadAccount()->CalendarUrl.isEmpty());
 
-    // A failed first run stores nothing either.
+    // A failed first run leaves the account as it was.
     WritePassword(QStringLiteral("wrong\n"));
     run = RunProgram(withUrl + QStringList{QStringLiteral("--user"), Server().User()});
     EXPECT_EQ(run.Code, 1);
-    EXPECT_FALSE(TSync::LoadAccount());
+    EXPECT_TRUE(TSync::LoadAccount()->CalendarUrl.isEmpty());
+    EXPECT_EQ(TSync::LoadAccount()->Category, QStringLiteral("電話から"));
 
     // A run that synced stores the calendar as the account its journal belongs to.
     WritePassword(Server().Password());
     run = RunProgram(withUrl + QStringList{QStringLiteral("--user"), Server().User()});
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
-    ASSERT_TRUE(TSync::LoadAccount());
     EXPECT_EQ(TSync::LoadAccount()->CalendarUrl, calendar.toString());
+    EXPECT_EQ(TSync::LoadAccount()->Category, QStringLiteral("電話から"));
     EXPECT_EQ(LocalSide(), ServerSide(*other));
 
     // Another calendar than the stored one is refused: its journal belongs to the stored one.
