@@ -46,8 +46,9 @@ TRadicaleServer& TlsServer()
     return StartedServer(server);
 }
 
-// Runs an asynchronous call to its end on a loop of its own.
-template <class Call> void Await(Call call)
+// Runs an asynchronous call to its end on a loop of its own, waiting for the server as long
+// as its client does.
+template <class Call> void Await(Call call, int limitMs = 600000)
 {
     QEventLoop loop;
     bool done = false;
@@ -56,7 +57,7 @@ template <class Call> void Await(Call call)
         loop.quit();
     });
     if (!done) {
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
     ASSERT_TRUE(done) << "the server did not answer";
@@ -136,12 +137,13 @@ TProgramRun RunProgram(const QStringList& arguments, int killAfterMs = -1,
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(MARLUNE_SYNC_PROGRAM), arguments);
     EXPECT_TRUE(process.waitForStarted());
-    if (killAfterMs >= 0 && !process.waitForFinished(killAfterMs)) {
+    const bool ended = process.waitForFinished(killAfterMs >= 0 ? killAfterMs : 180000);
+    if (!ended && killAfterMs >= 0) {
         process.kill();
         process.waitForFinished();
         return {};
     }
-    EXPECT_TRUE(process.waitForFinished(180000)) << "marlune-sync did not end";
+    EXPECT_TRUE(ended) << "marlune-sync did not end";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "marlune-sync crashed";
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -293,7 +295,8 @@ TEST_F(SyncServerTest, EventChangedOnBothSidesIsMarkedAndTheRestSyncs)
         EXPECT_EQ(ReadCalDavItem(other->Items().value(href), QStringLiteral("同期")).Fields,
                   ReadCalDavItem(phoneBody, QStringLiteral("同期")).Fields);
         ASSERT_EQ(TSync::Conflicts().size(), i + 1);
-        EXPECT_TRUE(std::any_of(TSync::Conflicts().cbegin(), TSync::Conflicts().cend(),
+        const std::vector<TSyncConflict> conflicts = TSync::Conflicts();
+        EXPECT_TRUE(std::any_of(conflicts.cbegin(), conflicts.cend(),
                                 [&](const TSyncConflict& conflict) { return conflict.EventId == both; }));
         EXPECT_FALSE(HrefOfTitle(*other, QStringLiteral("こちらだけ (直した) ") + name).isEmpty());
         EXPECT_TRUE(LocalSide().join(u'\n').contains(QStringLiteral("電話の新規 ") + name));
@@ -571,6 +574,11 @@ TEST_F(SyncServerTest, TenThousandEventsComeDownAndASecondSyncSendsAtMostTwoRequ
     for (int i = 0; i < Count; ++i)
         WriteOnServer(QStringLiteral("many-%1").arg(i), 19000101 + (i % 100) * 10000 + (i % 12) * 100 + i % 28,
                       QStringLiteral("電話の予定 %1").arg(i));
+    // Radicale reads the 10,000 files once before its first answer about them, which may
+    // outlast the program's time limit on a busy machine: a listing of the test's own
+    // waits for that first.
+    other->Client().SetTimeout(std::chrono::minutes(10));
+    EXPECT_EQ(other->ETags().size(), Count);
     const TProgramRun run = Sync();
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
     EXPECT_EQ(EventCount(), Count);
