@@ -1,15 +1,21 @@
-// Uploading 10,000 yearly all-day events (each one item as the program's iCalendar export
-// writes an event) to an empty calendar of a Radicale server on this machine:
-//   vdirsyncer syncing a folder of the 10,000 items (a filesystem storage) with the
-//   calendar (a caldav storage), after its discover step, beside
-//   the CalDAV client storing the same 10,000 items with a few requests in flight at once.
+// Uploading 10,000 yearly all-day events to an empty calendar of a Radicale server on this
+// machine:
+//   vdirsyncer syncing a folder of the 10,000 items (a filesystem storage, each item as the
+//   program's iCalendar export writes an event) with the calendar (a caldav storage), after
+//   its discover step, beside
+//   the first sync of a data file of the same 10,000 events by the marlune-sync program,
+//   the whole process from its start to its end.
 // Each run gets a calendar of its own on the same server. The wall time of each, their
 // ratio and the machine's core count are printed after the runs; the server shares the
-// machine's cores with the uploader.
+// machine's cores with the uploader. Then the requests of two more syncs of that calendar
+// are counted: one with no change, one after one changed event.
 #include "caldav/UDavClient.h"
+#include "storage/MEvent.h"
+#include "storage/MSync.h"
 #include "support/BenchData.h"
 #include "support/BenchMeasure.h"
 #include "support/RadicaleServer.h"
+#include "sync/USyncEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,8 +43,6 @@ const int ItemCount = [] {
     const int count = qEnvironmentVariableIntValue("MARLUNE_BENCH_CALDAV_ITEMS", &ok);
     return ok && count > 0 ? count : 10'000;
 }();
-// Requests the client keeps in flight: the access manager's connections to one host.
-constexpr int InFlight = 6;
 
 TRadicaleServer& Server()
 {
@@ -228,44 +232,76 @@ void BM_VdirsyncerUpload(benchmark::State& state)
     }
 }
 
-void BM_DavClientUpload(benchmark::State& state)
+// One sync of DbConnection's data file with its stored account, in this process; gives the
+// requests it sent.
+int RequestsOfOneSync(QNetworkAccessManager& network)
 {
-    Items();
+    const TSyncAccount account = *TSync::LoadAccount();
+    TDavClient client(
+        network,
+        TDavAccount{QUrl(account.CalendarUrl), QUrl(account.ServerUrl), account.User, Server().Password(), {}});
+    TSyncEngine engine(client, account);
+    QEventLoop loop;
+    QObject::connect(&engine, &TSyncEngine::Finished, &loop, &QEventLoop::quit);
+    engine.Start();
+    if (engine.Running()) loop.exec();
+    if (engine.Outcome().Result != TSyncOutcome::EResult::Agreed)
+        throw std::runtime_error("sync: " + engine.Outcome().Message.toStdString());
+    return client.RequestsSent();
+}
+
+std::map<std::string, int> Requests;
+
+void BM_MarluneFirstSync(benchmark::State& state)
+{
     QNetworkAccessManager network;
     for (auto _ : state) {
         state.PauseTiming();
-        const QUrl calendar = Server().MakeCalendar(QStringLiteral("client-%1").arg(++CalendarNumber));
-        TDavClient client(network, TDavAccount{calendar, {}, Server().User(), Server().Password(), {}});
+        const QUrl calendar = Server().MakeCalendar(QStringLiteral("marlune-%1").arg(++CalendarNumber));
+        QTemporaryDir work;
+        const QString dataFile = work.filePath(QStringLiteral("Marlune.db"));
+        benchdata::FillDatabase(dataFile, ItemCount);
+        TDbConnection connection;
+        connection.SetParam(QStringLiteral("DataBase"), dataFile);
+        connection.Connect();
+        TDbConnection* previous = DbConnection();
+        SetDbConnection(&connection);
+        CreateSchema(connection);
+        TSyncAccount account;
+        account.ServerUrl = Server().BaseUrl().toString();
+        account.User = Server().User();
+        account.CalendarUrl = calendar.toString();
+        TSync::SaveAccount(account);
+        const QString passwordFile = work.filePath(QStringLiteral("password"));
+        QFile password(passwordFile);
+        if (!password.open(QIODevice::WriteOnly) || password.write(Server().Password().toUtf8()) < 0)
+            throw std::runtime_error("password file");
+        password.close();
         state.ResumeTiming();
 
-        benchmeasure::TStopwatch upload;
-        QEventLoop loop;
-        int next = 0, finished = 0, failed = 0;
-        std::function<void()> putNext = [&] {
-            if (next >= ItemCount) return;
-            const int index = next++;
-            client.Put(client.HrefFor(QString::fromLatin1(Uid(index))), Items()[size_t(index)], {},
-                       [&](const TDavStatus& status, QString) {
-                           if (!status.Ok() && failed++ == 0)
-                               std::fprintf(stderr, "put: %s\n", qPrintable(status.Message));
-                           if (++finished == ItemCount) loop.quit();
-                           putNext();
-                       });
-        };
-        for (int i = 0; i < InFlight; ++i) putNext();
-        loop.exec();
-        Seconds["client"] = upload.Seconds();
-        state.counters["requests"] = client.RequestsSent();
+        benchmeasure::TStopwatch sync;
+        const int code = Run(QStringLiteral(MARLUNE_SYNC_PROGRAM),
+                             {QStringLiteral("--db"), dataFile, QStringLiteral("--password-file"), passwordFile});
+        Seconds["marlune-sync first sync"] = sync.Seconds();
 
         state.PauseTiming();
-        if (failed > 0 || CountItems(network, calendar) != size_t(ItemCount))
-            throw std::runtime_error("the client left items out");
+        if (code != 0 || CountItems(network, calendar) != size_t(ItemCount))
+            throw std::runtime_error("marlune-sync left items out");
+        // Counted by the client, which sends the credentials with every first request, so
+        // that each is one request on the wire.
+        Requests["sync with no change"] = RequestsOfOneSync(network);
+        const TEventList events = TEvent::Search(TEventCondition{});
+        const auto& first = events.front();
+        first->SetTitle(first->Title() + QStringLiteral(" (直した)"));
+        first->Update();
+        Requests["sync after one changed event"] = RequestsOfOneSync(network);
+        SetDbConnection(previous);
         state.ResumeTiming();
     }
 }
 
 BENCHMARK(BM_VdirsyncerUpload)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_DavClientUpload)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MarluneFirstSync)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -279,7 +315,10 @@ int main(int argc, char** argv)
     std::printf("\n%d items to an empty calendar of Radicale on 127.0.0.1, %d cores:\n", ItemCount,
                 QThread::idealThreadCount());
     for (const auto& [what, seconds] : Seconds) std::printf("  %-22s %8.2f s\n", what.c_str(), seconds);
-    if (Seconds.contains("client") && Seconds.contains("vdirsyncer sync"))
-        std::printf("  client / vdirsyncer sync: %.2f\n", Seconds["client"] / Seconds["vdirsyncer sync"]);
+    if (Seconds.contains("marlune-sync first sync") && Seconds.contains("vdirsyncer sync")) {
+        std::printf("  marlune-sync / vdirsyncer sync: %.2f (target at most 1.20)\n",
+                    Seconds["marlune-sync first sync"] / Seconds["vdirsyncer sync"]);
+    }
+    for (const auto& [what, count] : Requests) std::printf("  requests, %-28s %3d\n", what.c_str(), count);
     return 0;
 }

@@ -194,6 +194,12 @@ TEST_F(DavClientRadicale, WritesOnlyOverTheETagItRead)
     const TListed kept = List(*client);
     ASSERT_EQ(kept.Items.size(), 1u);
     EXPECT_EQ(kept.Items[0].ETag, changed.ETag) << "a refused write changed the item";
+    // The listing and the changes name the item as it was written, though Radicale spells
+    // the "@" of its name as %40.
+    EXPECT_EQ(kept.Items[0].Href, href);
+    const TDavChanges changes = Changes(*client, QString());
+    ASSERT_EQ(changes.Changed.size(), 1u);
+    EXPECT_EQ(changes.Changed[0].Href, href);
 
     EXPECT_TRUE(Remove(*client, href, changed.ETag).Ok());
     EXPECT_TRUE(List(*client).Items.empty());

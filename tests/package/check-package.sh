@@ -3,11 +3,12 @@
 # the control fields, every file in it with owner and mode, the desktop entry and the metainfo as
 # the validators read them, the manual pages as man renders them, and the programs for anything
 # that points back into the build.
-#   check-package.sh BUILD_DIR VERSION HAS_UPCOMING(0|1)
+#   check-package.sh BUILD_DIR VERSION HAS_UPCOMING(0|1) HAS_SYNC(0|1)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=$2
 has_upcoming=$3
+has_sync=${4:-0}
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,6 +54,9 @@ done
 if [ "$has_upcoming" = 1 ]; then
   expected+=(./usr/bin/marlune-upcoming ./usr/share/man/man1/marlune-upcoming.1.gz
     ./usr/lib/systemd/user/marlune-reminders.service ./usr/lib/systemd/user/marlune-reminders.timer)
+fi
+if [ "$has_sync" = 1 ]; then
+  expected+=(./usr/bin/marlune-sync ./usr/share/man/man1/marlune-sync.1.gz)
 fi
 dpkg-deb -c "$deb" >"$work/contents"
 while read -r mode owner _ _ _ path _; do
