@@ -21,22 +21,6 @@ namespace {
 
 constexpr const char* Program = "marlune-upcoming";
 
-// Publishes a connection as DbConnection for the length of a scope and puts the
-// one there before back afterwards.
-class TPublishedConnection {
-public:
-    explicit TPublishedConnection(TDbConnection& connection) : FPrevious(DbConnection())
-    {
-        SetDbConnection(&connection);
-    }
-    ~TPublishedConnection() { SetDbConnection(FPrevious); }
-    TPublishedConnection(const TPublishedConnection&) = delete;
-    TPublishedConnection& operator=(const TPublishedConnection&) = delete;
-
-private:
-    TDbConnection* FPrevious;
-};
-
 ECommandError NotMarluneDatabase(const QString& path)
 {
     return ECommandError(1, QStringLiteral("Marlune のデータベースではありません: %1").arg(path));

@@ -128,6 +128,22 @@ bool HasEventTables();
 TDbConnection* DbConnection();
 void SetDbConnection(TDbConnection* connection);
 
+// Publishes a connection as DbConnection for the length of a scope and puts the one there
+// before back afterwards: a command-line run that opens its own connection.
+class TPublishedConnection {
+public:
+    explicit TPublishedConnection(TDbConnection& connection) : FPrevious(DbConnection())
+    {
+        SetDbConnection(&connection);
+    }
+    ~TPublishedConnection() { SetDbConnection(FPrevious); }
+    TPublishedConnection(const TPublishedConnection&) = delete;
+    TPublishedConnection& operator=(const TPublishedConnection&) = delete;
+
+private:
+    TDbConnection* FPrevious;
+};
+
 // What to show while a statement waits for a file that another program has locked.
 // The hook is called when the wait starts; what it returns is released when the
 // statement stops waiting (it got the file or gave up). Storage shows no window, so

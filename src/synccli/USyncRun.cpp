@@ -29,22 +29,6 @@ public:
     explicit ERunFailure(const QString& message) : std::runtime_error(message.toStdString()) { }
 };
 
-// Publishes a connection as DbConnection for the length of a scope and puts the one there
-// before back afterwards.
-class TPublishedConnection {
-public:
-    explicit TPublishedConnection(TDbConnection& connection) : FPrevious(DbConnection())
-    {
-        SetDbConnection(&connection);
-    }
-    ~TPublishedConnection() { SetDbConnection(FPrevious); }
-    TPublishedConnection(const TPublishedConnection&) = delete;
-    TPublishedConnection& operator=(const TPublishedConnection&) = delete;
-
-private:
-    TDbConnection* FPrevious;
-};
-
 // The data file must be there: the run never creates one, since an empty new file would
 // sync as a device that has nothing yet.
 void RequireFile(const QString& path)
